@@ -1,0 +1,122 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace app {
+
+const char* usage() {
+    return "usage: motocourse [options]\n"
+           "  --scene NAME        start in scene NAME (content/scenes/NAME.json)\n"
+           "  --vehicle N         ride store vehicle N\n"
+           "  --headless          no window and no audio device\n"
+           "  --frames N          stop after N frames\n"
+           "  --fps N             fixed frame time of 1/N s (repeatable runs)\n"
+           "  --input FILE        play an input script\n"
+           "  --trace FILE        write log lines, scene loads, host calls and watches as JSON lines\n"
+           "  --watch PATH        OBJECT_PATH:Component.field to trace (repeatable)\n"
+           "  --screenshot FILE   save the last frame as PNG\n"
+           "  --host desktop|none the host activity for ads and service pages\n";
+}
+
+namespace {
+// Options whose features have not landed yet are refused rather than silently ignored.
+bool supported(const char* option) {
+    static const char* not_yet[] = {"--vehicle", "--screenshot", "--host"};
+    for (auto* n : not_yet)
+        if (std::strcmp(n, option) == 0) return false;
+    return true;
+}
+
+template <typename T>
+bool parse_number(const char* text, T* out) {
+    const char* end = text + std::strlen(text);
+    auto r = std::from_chars(text, end, *out);
+    return r.ec == std::errc() && r.ptr == end;
+}
+}  // namespace
+
+std::optional<Options> parse_options(int argc, char** argv, std::string* error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                *error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(usage(), stdout);
+            error->clear();
+            return std::nullopt;
+        }
+        if (std::strncmp(a, "--", 2) == 0 && !supported(a)) {
+            *error = std::string(a) + " is not available in this build yet";
+            return std::nullopt;
+        }
+        if (std::strcmp(a, "--headless") == 0) {
+            o.headless = true;
+        } else if (std::strcmp(a, "--scene") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.scene = v;
+        } else if (std::strcmp(a, "--vehicle") == 0) {
+            const char* v = value(a);
+            int n = 0;
+            if (!v || !parse_number(v, &n) || n < 0) {
+                *error = "--vehicle needs a vehicle number of 0 or more";
+                return std::nullopt;
+            }
+            o.vehicle = n;
+        } else if (std::strcmp(a, "--frames") == 0) {
+            const char* v = value(a);
+            long long n = 0;
+            if (!v || !parse_number(v, &n) || n <= 0) {
+                *error = "--frames needs a positive whole number";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (std::strcmp(a, "--fps") == 0) {
+            const char* v = value(a);
+            int n = 0;
+            if (!v || !parse_number(v, &n) || n < 1 || n > 1000) {
+                *error = "--fps needs a whole number from 1 to 1000";
+                return std::nullopt;
+            }
+            o.fps = static_cast<float>(n);
+        } else if (std::strcmp(a, "--input") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.input = v;
+        } else if (std::strcmp(a, "--trace") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.trace = v;
+        } else if (std::strcmp(a, "--watch") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.watches.emplace_back(v);
+        } else if (std::strcmp(a, "--screenshot") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.screenshot = v;
+        } else if (std::strcmp(a, "--host") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.host = v;
+            if (o.host != "desktop" && o.host != "none") {
+                *error = "--host must be desktop or none";
+                return std::nullopt;
+            }
+        } else {
+            *error = std::string("unknown option ") + a;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace app

@@ -1,0 +1,10 @@
+#include "app/subsystems.h"
+
+namespace app {
+
+void install_subsystems(engine::Engine& engine, Options& options) {
+    (void)engine;
+    (void)options;
+}
+
+}  // namespace app

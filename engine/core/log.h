@@ -1,0 +1,57 @@
+#pragma once
+// The engine's debug log. Every line goes to stderr (unless muted) and to the trace, if one is open.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+const char* to_string(LogLevel level);
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+namespace log {
+
+void info(std::string_view text);
+void warning(std::string_view text);
+void error(std::string_view text);
+void write(LogLevel level, std::string_view text);
+
+// Extra listeners: the trace sink, and tests that want to see what was logged.
+using Listener = std::function<void(const LogLine&)>;
+int add_listener(Listener listener);
+void remove_listener(int id);
+
+// Quiet stderr (tests and benchmarks); listeners still hear everything.
+void set_stderr_enabled(bool enabled);
+
+}  // namespace log
+
+// Collects log lines for as long as it lives. Tests use it to check what was said.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogLine>& lines() const { return lines_; }
+    bool contains(std::string_view fragment) const;
+    bool contains(LogLevel level, std::string_view fragment) const;
+    int count(std::string_view exact_text) const;
+    int count_level(LogLevel level) const;
+    void clear() { lines_.clear(); }
+
+private:
+    std::vector<LogLine> lines_;
+    int id_;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// Reads scene and prefab files. A file is checked whole before anything enters the scene: a
+// malformed or incomplete file is refused with a message naming the file, the object and the field.
+//
+// File form:
+//   {"objects": [ {"name": "Bike", "tag": "Player", "active": true, "persistent": false,
+//                  "transform": {"position": [0,0,0], "rotation": [0,90,0], "scale": [1,1,1]},
+//                  "components": [ {"type": "BikeControl", "maxSteer": 30, "bikeSteer": "Bike/Steer"} ],
+//                  "children": [ ... ] },
+//                { "prefab": "bike", "name": "Bike2", "transform": {...},
+//                  "overrides": { "Body": { "MeshRenderer": { "color": [1, 0, 0] } } },
+//                  "components": [ ... ], "children": [ ... ] } ] }
+// References name objects by path from the file's roots ("Canvas/Pause"); the field's type says which
+// component of that object is meant. Inside a prefab, paths start at the prefab's root.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/registry.h"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+class Transform;
+
+class SceneError : public std::runtime_error {
+public:
+    explicit SceneError(const std::string& what) : std::runtime_error(what) {}
+};
+
+class SceneLoader {
+public:
+    explicit SceneLoader(Engine& engine) : engine_(engine) {}
+
+    // Builds the objects of a file off-scene; throws SceneError. The caller commits or discards them.
+    std::vector<SceneObject*> build_file(const std::filesystem::path& file);
+    std::vector<SceneObject*> build_json(const Json& doc, const std::string& file_label);
+
+private:
+    Engine& engine_;
+};
+
+}  // namespace engine

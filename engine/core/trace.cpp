@@ -1,0 +1,85 @@
+#include "engine/core/trace.h"
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+Trace::Trace(Engine& engine, const std::string& file) : engine_(engine), out_(file, std::ios::binary | std::ios::trunc) {
+    if (!out_) {
+        log::error("cannot open the trace file '" + file + "'");
+        return;
+    }
+    log_listener_ = log::add_listener([this](const LogLine& line) { log(to_string(line.level), line.text); });
+    engine_.set_trace(this);
+}
+
+Trace::~Trace() {
+    if (log_listener_) log::remove_listener(log_listener_);
+    if (engine_.trace() == this) engine_.set_trace(nullptr);
+}
+
+void Trace::write(nlohmann::ordered_json line) {
+    if (!out_) return;
+    nlohmann::ordered_json full;
+    full["frame"] = engine_.frame_count();
+    // Rounded so that the text of a line does not depend on how the sum of frame times was formed.
+    full["time"] = std::round(engine_.unscaled_time() * 10000.0) / 10000.0;
+    for (auto& [k, v] : line.items()) full[k] = v;
+    out_ << full.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out_.flush();
+}
+
+void Trace::scene(const std::string& name) { write({{"kind", "scene"}, {"name", name}}); }
+
+void Trace::host(const std::string& method, const std::vector<std::string>& args) {
+    write({{"kind", "host"}, {"method", method}, {"args", args}});
+}
+
+void Trace::log(const char* level, const std::string& text) {
+    write({{"kind", "log"}, {"level", level}, {"text", text}});
+}
+
+bool Trace::add_watch(const std::string& spec) {
+    // OBJECT_PATH:Component.field
+    auto colon = spec.rfind(':');
+    auto dot = colon == std::string::npos ? std::string::npos : spec.find('.', colon);
+    if (colon == std::string::npos || colon == 0 || dot == std::string::npos || dot == colon + 1 ||
+        dot + 1 >= spec.size()) {
+        log::error("watch '" + spec + "' is not OBJECT_PATH:Component.field");
+        return false;
+    }
+    Watch w;
+    w.spec = spec;
+    w.object = spec.substr(0, colon);
+    w.type = spec.substr(colon + 1, dot - colon - 1);
+    w.field = spec.substr(dot + 1);
+    if (!TypeRegistry::get().find(w.type)) {
+        log::error("watch '" + spec + "': unknown component type '" + w.type + "'");
+        return false;
+    }
+    if (!TypeRegistry::get().find_field(w.type, w.field)) {
+        log::error("watch '" + spec + "': " + w.type + " has no field '" + w.field + "'");
+        return false;
+    }
+    watches_.push_back(std::move(w));
+    return true;
+}
+
+void Trace::poll_watches() {
+    for (auto& w : watches_) {
+        Json value;  // null while the object or component is not there
+        if (SceneObject* obj = engine_.find_by_path(w.object))
+            if (Component* c = obj->get_component_by_type(w.type))
+                if (const FieldInfo* f = TypeRegistry::get().find_field(w.type, w.field)) value = f->write(*c);
+        std::string text = value.dump();
+        if (w.seen && text == w.last) continue;
+        w.seen = true;
+        w.last = text;
+        write({{"kind", "watch"}, {"path", w.spec}, {"value", value}});
+    }
+}
+
+}  // namespace engine

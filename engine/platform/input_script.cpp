@@ -1,0 +1,107 @@
+#include "engine/platform/input_script.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+std::optional<InputScript> InputScript::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        log::error("input script '" + file.string() + "' cannot be read");
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), file.string());
+}
+
+std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& label) {
+    using nlohmann::json;
+    json doc = json::parse(text, nullptr, false);
+    auto bad = [&](const std::string& what) {
+        log::error("input script '" + label + "': " + what);
+        return std::nullopt;
+    };
+    if (doc.is_discarded()) return bad("not valid JSON");
+    if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array())
+        return bad("expected {\"events\": [...]}");
+    InputScript script;
+    size_t index = 0;
+    for (auto& e : doc["events"]) {
+        std::string where = "event " + std::to_string(index++);
+        if (!e.is_object()) return bad(where + ": expected an object");
+        if (!e.contains("frame") || !e["frame"].is_number_integer() || e["frame"].get<long long>() < 0)
+            return bad(where + ": needs a \"frame\" number of 0 or more");
+        Event ev;
+        ev.frame = e["frame"].get<long long>();
+        auto text_of = [&](const char* key) -> std::optional<std::string> {
+            if (!e[key].is_string() || e[key].get<std::string>().empty()) return std::nullopt;
+            return e[key].get<std::string>();
+        };
+        if (e.contains("key")) {
+            auto name = text_of("key");
+            auto key = name ? key_from_name(*name) : std::nullopt;
+            if (!key) return bad(where + ": unknown key");
+            std::string state = e.contains("state") && e["state"].is_string() ? e["state"].get<std::string>() : "";
+            if (state != "down" && state != "up") return bad(where + ": \"state\" must be \"down\" or \"up\"");
+            ev.kind = Event::Kind::Key;
+            ev.key = *key;
+            ev.down = state == "down";
+        } else if (e.contains("axis")) {
+            auto name = text_of("axis");
+            if (!name || (*name != "Horizontal" && *name != "Vertical")) return bad(where + ": unknown axis");
+            if (!e.contains("value") || !e["value"].is_number()) return bad(where + ": an axis needs a \"value\"");
+            ev.kind = Event::Kind::Axis;
+            ev.name = *name;
+            ev.value = e["value"].get<float>();
+        } else if (e.contains("click") || e.contains("press") || e.contains("release")) {
+            const char* key = e.contains("click") ? "click" : e.contains("press") ? "press" : "release";
+            auto path = text_of(key);
+            if (!path) return bad(where + ": a widget event needs an object path");
+            ev.kind = key[0] == 'c' ? Event::Kind::Click : key[0] == 'p' ? Event::Kind::Press : Event::Kind::Release;
+            ev.name = *path;
+        } else if (e.contains("message")) {
+            auto& m = e["message"];
+            if (!m.is_object() || !m.contains("object") || !m["object"].is_string() || !m.contains("method") ||
+                !m["method"].is_string())
+                return bad(where + ": a message needs \"object\" and \"method\"");
+            ev.kind = Event::Kind::Message;
+            ev.name = m["object"].get<std::string>();
+            ev.method = m["method"].get<std::string>();
+            if (m.contains("arg")) {
+                if (!m["arg"].is_string()) return bad(where + ": a message \"arg\" is a text");
+                ev.arg = m["arg"].get<std::string>();
+            }
+        } else {
+            return bad(where + ": expected one of key, axis, click, press, release, message");
+        }
+        script.events_.push_back(std::move(ev));
+    }
+    std::stable_sort(script.events_.begin(), script.events_.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    return script;
+}
+
+void InputScript::apply(Engine& engine) {
+    Input& in = engine.input();
+    const long long frame = engine.frame_count();
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        const Event& e = events_[next_++];
+        switch (e.kind) {
+            case Event::Kind::Key: in.set_key(e.key, e.down); break;
+            case Event::Kind::Axis: in.set_axis_override(e.name, e.value); break;
+            case Event::Kind::Click: in.push_widget_event({WidgetEvent::Kind::Click, e.name}); break;
+            case Event::Kind::Press: in.push_widget_event({WidgetEvent::Kind::Press, e.name}); break;
+            case Event::Kind::Release: in.push_widget_event({WidgetEvent::Kind::Release, e.name}); break;
+            case Event::Kind::Message: engine.post_message(e.name, e.method, e.arg); break;
+        }
+    }
+}
+
+}  // namespace engine

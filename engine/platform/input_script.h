@@ -1,0 +1,63 @@
+#pragma once
+// Scripted input: {"events": [...]}, each at a frame number.
+//   {"frame": 60, "key": "PageUp", "state": "down"}        key down or up
+//   {"frame": 60, "axis": "Vertical", "value": 1.0}        axis value held until changed
+//   {"frame": 90, "click": "Canvas/Pause"}                 press and release of a widget
+//   {"frame": 90, "press": "Canvas/Forward"}, "release"    press or release alone
+//   {"frame": 200, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/input.h"
+
+namespace engine {
+
+class Engine;
+
+class InputScript {
+public:
+    // Nullopt, with a logged error naming the file and the event, when the script is not valid.
+    static std::optional<InputScript> load(const std::filesystem::path& file);
+    static std::optional<InputScript> parse(const std::string& text, const std::string& label);
+
+    // Applies the events of the engine's current frame.
+    void apply(Engine& engine);
+    bool finished(long long frame) const { return events_.empty() || frame > events_.back().frame; }
+    long long last_frame() const { return events_.empty() ? 0 : events_.back().frame; }
+
+private:
+    struct Event {
+        long long frame = 0;
+        enum class Kind { Key, Axis, Click, Press, Release, Message } kind = Kind::Key;
+        Key key = Key::Space;
+        bool down = false;
+        std::string name;  // axis name, widget path, or message object
+        float value = 0;
+        std::string method, arg;
+    };
+    std::vector<Event> events_;  // sorted by frame, stable
+    size_t next_ = 0;
+};
+
+}  // namespace engine
+
+#include "engine/core/subsystem.h"
+
+namespace engine {
+
+// Plays an input script into the engine, frame by frame.
+class InputScriptPlayer final : public Subsystem {
+public:
+    InputScriptPlayer(Engine& engine, InputScript script) : engine_(engine), script_(std::move(script)) {}
+    void begin_frame() override { script_.apply(engine_); }
+    const InputScript& script() const { return script_; }
+
+private:
+    Engine& engine_;
+    InputScript script_;
+};
+
+}  // namespace engine

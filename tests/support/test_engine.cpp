@@ -1,0 +1,43 @@
+#include "support/test_engine.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace testing_support {
+
+TestEngine::TestEngine(std::string scene) : engine_(std::make_unique<engine::Engine>()) {
+    engine::log::set_stderr_enabled(std::getenv("MOTO_TEST_LOG") != nullptr);
+    engine_->set_content_roots({MOTO_TEST_DATA, MOTO_SOURCE_CONTENT, MOTO_GENERATED_CONTENT});
+    engine_->reset_scene(std::move(scene));
+}
+
+int run_motocourse(const std::string& args, std::string* output) {
+    std::string cmd = std::string("ALSOFT_DRIVERS=null \"") + MOTO_EXE + "\" " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string temp_path(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("motocourse-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+}  // namespace testing_support
