@@ -1,0 +1,93 @@
+#pragma once
+// Animation clips: named curves over time that drive a transform's position, rotation and scale and
+// widget properties (alpha, anchored position, scale) on the object and its children. Clip files live
+// in content/anims/NAME.json. An Animation component plays them: starting a clip in the default mode
+// stops the other clips of its layer.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/asset.h"
+#include "engine/core/component.h"
+
+namespace engine {
+
+enum class WrapMode { Once, Loop, PingPong, ClampForever };
+
+class AnimationClip {
+public:
+    static std::shared_ptr<AnimationClip> load(const std::filesystem::path& file);  // logs and null on failure
+    const std::string& name() const { return name_; }
+    float length() const { return length_; }
+    WrapMode wrap_mode() const { return wrap_; }
+    // Sets every curve's property on `root` (and the children the curves name) at `time`.
+    void sample(SceneObject& root, float time) const;
+
+    struct Curve;
+    ~AnimationClip();
+    AnimationClip();
+
+private:
+    friend struct AnimationClipLoader;
+    std::string name_;
+    float length_ = 0;
+    WrapMode wrap_ = WrapMode::Once;
+    std::vector<std::unique_ptr<Curve>> curves_;
+};
+
+struct AnimationState {
+    std::string name;
+    std::shared_ptr<AnimationClip> clip;
+    float speed = 1.0f;  // negative plays backwards
+    float time = 0;      // seconds
+    int layer = 0;
+    bool enabled = false;  // playing
+    WrapMode wrap_mode = WrapMode::Once;
+    float length() const { return clip ? clip->length() : 0; }
+};
+
+class Animation final : public Component {
+    ENGINE_COMPONENT(Animation)
+public:
+    // Scene fields.
+    Asset<AnimationClip> clip;                 // the default clip
+    std::vector<Asset<AnimationClip>> clips;   // every clip it can play, by clip name
+    bool playAutomatically = true;
+
+    // Plays the default clip / the named clip; false (and nothing) when it has no such clip.
+    bool Play();
+    bool Play(const std::string& name);
+    void Stop();
+    void Stop(const std::string& name);
+    bool isPlaying() const;
+    bool IsPlaying(const std::string& name) const;
+    // The state of a clip, to read or set speed, time, layer; nullptr for an unknown name.
+    AnimationState* operator[](const std::string& name);
+    AnimationState* state(const std::string& name) { return (*this)[name]; }
+    int GetClipCount() const;
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+private:
+    void ensure_states();
+    std::vector<AnimationState> states_;
+};
+
+// The level's "animation controller" on a vehicle: a stand-in for an animator that drives the intro
+// pose of a bike; it only plays its clip.
+class Animator final : public Component {
+    ENGINE_COMPONENT(Animator)
+public:
+    Asset<AnimationClip> clip;
+    float speed = 1.0f;
+    void update() override;
+
+private:
+    float time_ = 0;
+};
+
+}  // namespace engine
