@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "engine/physics/physics_world.h"
 #include "engine/ui/ui_system.h"
 
 namespace app {
 
 void install_subsystems(engine::Engine& engine, Options& options) {
     (void)options;
+    // The world of bodies and contacts runs headless as well: the game plays the same without a window.
+    engine.add_subsystem(std::make_unique<engine::PhysicsWorld>(engine));
     // Widgets take input and run their handlers headless too; they draw once a window is up.
     engine.add_subsystem(std::make_unique<engine::UiSystem>(engine));
 }
