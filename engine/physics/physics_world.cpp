@@ -324,10 +324,6 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
         b.body->setLinearVelocity(v);
         b.body->setAngularVelocity(w);
     }
-    if (b.children.size() == 1) {
-        b.body->setFriction(b.children[0]->owner.friction);
-        b.body->setRestitution(b.children[0]->owner.bounciness);
-    }
     b.params_valid = false;  // mass properties go in with the parameters
     apply_body_params(b);
     world->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
@@ -470,6 +466,11 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
                 if (!c->body) wake_near(*c->object);
             }
         }
+        if (c->object && (c->object->getFriction() != c->owner.friction ||
+                          c->object->getRestitution() != c->owner.bounciness)) {
+            c->object->setFriction(c->owner.friction);
+            c->object->setRestitution(c->owner.bounciness);
+        }
         c->seen_version = version;
     }
 
@@ -502,6 +503,14 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
             }
         }
         btRigidBody& body = *b->body;
+        // Bullet keeps one surface per body: the first collider's.
+        if (!b->children.empty()) {
+            const Collider& first = b->children.front()->owner;
+            if (body.getFriction() != first.friction || body.getRestitution() != first.bounciness) {
+                body.setFriction(first.friction);
+                body.setRestitution(first.bounciness);
+            }
+        }
         if (b->has_move_position || b->has_move_rotation) {
             Vec3 pos;
             Quat rot;
