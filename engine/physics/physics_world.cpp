@@ -50,21 +50,6 @@ bool usable_for_query(const btCollisionObject* o, const RigidBody* ignore, bool 
     return true;
 }
 
-struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& a, const btVector3& b, const RigidBody* ig, bool trig)
-        : ClosestRayResultCallback(a, b), ignore(ig), triggers(trig) {}
-    const RigidBody* ignore;
-    bool triggers;
-    int child = -1;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return usable_for_query(static_cast<const btCollisionObject*>(proxy->m_clientObject), ignore, triggers);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
-    }
-};
-
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btVector3& a, const btVector3& b, const RigidBody* ig)
         : ClosestConvexResultCallback(a, b), ignore(ig) {}
@@ -724,16 +709,120 @@ void PhysicsWorld::Impl::report_contacts() {
     }
 }
 
+namespace {
+
+// Rays against boxes and spheres are worked out exactly here: Bullet's general ray test runs GJK,
+// whose error grows with the size of the shape (centimetres on a large ground plate), which would
+// make a wheel standing on it jitter. Other shapes go to Bullet.
+struct ExactRay final : btBroadphaseRayCallback {
+    btVector3 from, to;
+    const RigidBody* ignore;
+    bool triggers;
+    btScalar best = 1;
+    bool found = false;
+    btVector3 normal{0, 1, 0};
+    const btCollisionObject* object = nullptr;
+    int child = -1;
+
+    ExactRay(const btVector3& a, const btVector3& b, const RigidBody* ig, bool trig)
+        : from(a), to(b), ignore(ig), triggers(trig) {
+        btVector3 dir = (b - a).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(b - a);
+    }
+
+    void take(btScalar t, const btVector3& n, const btCollisionObject* o, int c) {
+        if (t < 0 || t >= best) return;
+        best = t;
+        normal = n;
+        object = o;
+        child = c;
+        found = true;
+    }
+
+    void shape(const btCollisionObject* o, const btCollisionShape* sh, const btTransform& pose, int c) {
+        const btVector3 a = pose.invXform(from), b = pose.invXform(to), d = b - a;
+        switch (sh->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape*>(sh)->getHalfExtentsWithMargin();
+            btScalar t0 = 0, t1 = best;
+            int axis = -1;
+            btScalar sign = 1;
+            for (int i = 0; i < 3; ++i) {
+                if (std::fabs(d[i]) < 1e-12) {
+                    if (a[i] < -h[i] || a[i] > h[i]) return;
+                    continue;
+                }
+                btScalar ta = (-h[i] - a[i]) / d[i], tb = (h[i] - a[i]) / d[i];
+                btScalar s = -1;
+                if (ta > tb) {
+                    std::swap(ta, tb);
+                    s = 1;
+                }
+                if (ta > t0) {
+                    t0 = ta;
+                    axis = i;
+                    sign = s;
+                }
+                t1 = std::min(t1, tb);
+                if (t0 > t1) return;
+            }
+            if (axis < 0) return;  // starts inside: no surface to hit on the way out
+            btVector3 n(0, 0, 0);
+            n[axis] = sign;
+            take(t0, pose.getBasis() * n, o, c);
+            break;
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar r = static_cast<const btSphereShape*>(sh)->getRadius();
+            const btScalar qa = d.dot(d), qb = 2 * a.dot(d), qc = a.dot(a) - r * r;
+            const btScalar disc = qb * qb - 4 * qa * qc;
+            if (qc < 0 || disc < 0 || qa <= 0) return;
+            const btScalar t = (-qb - std::sqrt(disc)) / (2 * qa);
+            take(t, pose.getBasis() * (a + d * t).normalized(), o, c);
+            break;
+        }
+        default: {
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                            btTransform(btQuaternion::getIdentity(), to),
+                                            const_cast<btCollisionObject*>(o), sh, pose, cb);
+            if (cb.hasHit()) take(cb.m_closestHitFraction, cb.m_hitNormalWorld.normalized(), o, c);
+            break;
+        }
+        }
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!usable_for_query(o, ignore, triggers)) return true;
+        const btCollisionShape* sh = o->getCollisionShape();
+        if (sh->isCompound()) {
+            auto* cs = static_cast<const btCompoundShape*>(sh);
+            for (int i = 0; i < cs->getNumChildShapes(); ++i)
+                shape(o, cs->getChildShape(i), o->getWorldTransform() * cs->getChildTransform(i), i);
+        } else {
+            shape(o, sh, o->getWorldTransform(), -1);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 bool PhysicsWorld::Impl::cast_ray(const Vec3& a, const Vec3& b, const RigidBody* ignore, bool triggers,
                                   RaycastHit& hit) const {
     const btVector3 from = to_bt(a), to = to_bt(b);
-    RayCallback cb(from, to, ignore, triggers);
-    world->rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    hit.point = from_bt(cb.m_hitPointWorld);
-    hit.normal = glm::normalize(from_bt(cb.m_hitNormalWorld));
-    hit.distance = float(cb.m_closestHitFraction) * glm::length(b - a);
-    fill_hit(hit, cb.m_collisionObject, cb.child);
+    ExactRay cb(from, to, ignore, triggers);
+    broadphase->rayTest(from, to, cb);
+    if (!cb.found) return false;
+    hit.point = from_bt(from.lerp(to, cb.best));
+    hit.normal = glm::normalize(from_bt(cb.normal));
+    hit.distance = float(cb.best) * glm::length(b - a);
+    fill_hit(hit, cb.object, cb.child);
     return true;
 }
 

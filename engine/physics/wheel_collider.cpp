@@ -15,6 +15,9 @@ constexpr float kMinSlipSpeed = 0.5f;
 constexpr float kHoldSpeed = 0.5f;
 // Tyre and spin sub-steps inside one fixed step.
 constexpr int kSubsteps = 5;
+// Part of the motion a holding tyre takes out per step; below 1 it leaves room for the pitch and
+// the suspension that the same force stirs.
+constexpr float kHoldGain = 0.5f;
 constexpr float kTwoPi = 6.28318530718f;
 
 float sgn(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
@@ -159,19 +162,30 @@ void WheelCollider::Impl::drive(float dt) {
     if (glm::length(fwd) < 1e-4f) fwd = glm::cross(body_rot * kRight, n);
     fwd = glm::normalize(fwd);
     const Vec3 side = glm::normalize(glm::cross(n, fwd));
-    const float vx = glm::dot(v_rel, fwd), vy = glm::dot(v_rel, side);
+    // The tyre pushes level with the centre of mass (raised by forceAppPointDistance): driving and
+    // braking then neither pitch nor roll the body, which keeps the stiff tyre from stirring the
+    // suspension through the body's rotation. Slip is measured at the same point.
+    const Vec3 com = from_bt(body_bt.getWorldTransform().getOrigin());
+    const Vec3 app = contact + up * (glm::dot(com - contact, up) + w.forceAppPointDistance);
+    Vec3 v_tyre = from_bt(body_bt.getVelocityInLocalPoint(to_bt(app - com)));
+    if (ground && ground->body)
+        v_tyre -= from_bt(ground->body->getVelocityInLocalPoint(
+            to_bt(contact - from_bt(ground->body->getWorldTransform().getOrigin()))));
+    const float vx = glm::dot(v_tyre, fwd), vy = glm::dot(v_tyre, side);
 
     // The share of the body this wheel carries, from its load, for the downhill pull; and the mass
     // its tyre moves, from the body's real response at the contact shared with the other wheels on
     // it (they push the same body), so that the tyre never overshoots.
+    // The suspension carries the share of gravity along its axis; what the tyre must hold is the
+    // rest of that share, across the axis.
     const Vec3 g = world->gravity;
-    const float g_n = glm::dot(-g, n);
+    const float g_up = glm::dot(-g, up);
     const float body_mass = dynamic_body ? float(1.0 / std::max<btScalar>(body_bt.getInvMass(), 1e-9)) : 1e9f;
-    float m_share = g_n > 0.5f ? load / g_n : body_mass * 0.5f;
+    float m_share = g_up > 0.5f ? load / g_up : body_mass * 0.5f;
     m_share = std::clamp(m_share, 1e-3f, body_mass);
     auto moved_mass = [&](const Vec3& dir) {
         if (!dynamic_body) return m_share;
-        const btScalar k = body_bt.computeImpulseDenominator(to_bt(contact), to_bt(dir));
+        const btScalar k = body_bt.computeImpulseDenominator(to_bt(app), to_bt(dir));
         const float m_eff = k > 0 ? float(1 / k) : body_mass;
         return std::clamp(std::min(m_share, m_eff / float(std::max(1, group_size))), 1e-3f, body_mass);
     };
@@ -213,12 +227,13 @@ void WheelCollider::Impl::drive(float dt) {
         const float speed = std::max(std::fabs(vx), std::fabs(vy));
         const float hold = std::clamp(1 - speed / kHoldSpeed, 0.0f, 1.0f);
         if (hold > 0 && dynamic_body) {
+            const Vec3 g_across = g - up * glm::dot(g, up);
             const float peak_y = curve_peak(w.sidewaysFriction) * load;
-            const float hold_y = std::clamp(-(m_y * vy / dt + m_share * glm::dot(g, side)), -peak_y, peak_y);
+            const float hold_y = std::clamp(-(kHoldGain * m_y * vy / dt + m_share * glm::dot(g_across, side)), -peak_y, peak_y);
             fy = hold * hold_y + (1 - hold) * fy;
             if (w.brakeTorque > 0 && std::fabs(om * r) < kHoldSpeed) {
                 const float peak_x = std::min(curve_peak(w.forwardFriction) * load, w.brakeTorque / r);
-                const float hold_x = std::clamp(-(m_x * vx / dt + m_share * glm::dot(g, fwd)), -peak_x, peak_x);
+                const float hold_x = std::clamp(-(kHoldGain * m_x * vx / dt + m_share * glm::dot(g_across, fwd)), -peak_x, peak_x);
                 fx = hold * hold_x + (1 - hold) * fx;
                 if (hold >= 1) om = 0;
             }
@@ -238,9 +253,11 @@ void WheelCollider::Impl::drive(float dt) {
     spin_angle = wrap_degrees_360(spin_angle + omega * dt * 57.2957795f);
 
     if (dynamic_body) {
-        const Vec3 force = up * load + fwd * fx + side * fy;
-        rb.add_force_at_position(force, contact + up * w.forceAppPointDistance);
-        if (ground && ground->body && !ground->owner.is_kinematic) ground->owner.add_force_at_position(-force, contact);
+        const Vec3 tyre = fwd * fx + side * fy;
+        rb.add_force_at_position(up * load, contact);
+        rb.add_force_at_position(tyre, app);
+        if (ground && ground->body && !ground->owner.is_kinematic)
+            ground->owner.add_force_at_position(-(up * load + tyre), contact);
     }
 
     grounded = true;
