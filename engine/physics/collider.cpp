@@ -157,6 +157,28 @@ ShapeKey Collider::Impl::make_key(bool with_scale) const {
     return k;
 }
 
+bool Collider::Impl::same_fields() const {
+    if (owner.center != key.center) return false;
+    switch (kind) {
+    case ShapeKind::Box: return static_cast<const BoxCollider&>(owner).size == key.dims;
+    case ShapeKind::Sphere: return static_cast<const SphereCollider&>(owner).radius == key.dims.x;
+    case ShapeKind::Capsule: {
+        auto& c = static_cast<const CapsuleCollider&>(owner);
+        return c.radius == key.dims.x && c.height == key.dims.y && float(c.direction) == key.dims.z;
+    }
+    case ShapeKind::Cylinder: {
+        auto& c = static_cast<const CylinderCollider&>(owner);
+        return c.radius == key.dims.x && c.height == key.dims.y && float(c.direction) == key.dims.z;
+    }
+    case ShapeKind::Mesh: {
+        auto& m = static_cast<const MeshCollider&>(owner);
+        return m.vertices.size() == key.mesh_vertices && m.indices.size() == key.mesh_indices &&
+               mesh_version == key.mesh_version && m.primitive == key.primitive;
+    }
+    }
+    return false;
+}
+
 bool Collider::Impl::build_shape(const ShapeKey& k) {
     key = k;
     has_key = true;

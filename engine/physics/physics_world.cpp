@@ -110,6 +110,7 @@ void PhysicsWorld::Impl::add(Collider::Impl* c) {
     if (c->world == this) return;
     if (c->world) c->world->remove(c);
     c->world = this;
+    c->tf = &c->owner.transform();
     c->seen_version = ~0ull;
     if (c->kind == ShapeKind::Box && !dynamic_cast<BoxCollider*>(&c->owner)) {
         if (dynamic_cast<SphereCollider*>(&c->owner)) c->kind = ShapeKind::Sphere;
@@ -131,7 +132,9 @@ void PhysicsWorld::Impl::remove(Collider::Impl* c) {
     erase_one(colliders, c);
     Collider* owner = &c->owner;
     // A collider that leaves the world leaves its contacts without further reports.
-    std::erase_if(pairs, [&](auto& p) { return p.second.a == owner || p.second.b == owner; });
+    for (auto* list : {&pairs, &old_pairs})
+        for (auto& p : *list)
+            if (p.a == owner || p.b == owner) p.dead = true;
     for (auto* b : bodies) {
         erase_one(b->children, c);
         erase_one(b->riders, c);
@@ -287,9 +290,18 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
     b.inertia = btVector3(std::max<btScalar>(tensor[0][0], 1e-4f * m), std::max<btScalar>(tensor[1][1], 1e-4f * m),
                           std::max<btScalar>(tensor[2][2], 1e-4f * m));
 
+    // One collider sitting at the centre of mass goes in as itself: Bullet's compound pairs cost
+    // several times a plain shape's.
+    b.direct = false;
+    if (b.children.size() == 1) {
+        const btTransform& only = b.compound->getChildTransform(0);
+        b.direct = only.getOrigin().length2() < 1e-12f &&
+                   std::fabs(std::fabs(only.getRotation().getW()) - 1) < 1e-7f;
+    }
+    btCollisionShape* shape = b.direct ? b.children[0]->shape.get() : static_cast<btCollisionShape*>(b.compound.get());
     const btTransform pose = b.com_transform(pos, rot);
     if (!b.body) {
-        btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b.compound.get(), b.inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, shape, b.inertia);
         info.m_startWorldTransform = pose;
         info.m_linearDamping = 0;
         info.m_angularDamping = 0;
@@ -300,7 +312,7 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
         b.body->setFlags(BT_DISABLE_WORLD_GRAVITY);
         b.params_valid = false;
     } else {
-        b.body->setCollisionShape(b.compound.get());
+        b.body->setCollisionShape(shape);
         b.body->setWorldTransform(pose);
         b.body->setInterpolationWorldTransform(pose);
         // The same motion seen from the new centre of mass.
@@ -422,7 +434,18 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
     structure_dirty = false;
 
     for (auto* c : colliders) {
-        const unsigned long long version = c->owner.transform().version();
+        const unsigned long long version = c->tf->version();
+        // Most colliders of a course never change: one look at the version and the fields.
+        if (version == c->seen_version && !recheck_owners && c->has_key && c->trigger_built == c->owner.is_trigger &&
+            c->same_fields()) {
+            if (c->object && (c->applied_friction != c->owner.friction || c->applied_bounciness != c->owner.bounciness)) {
+                c->applied_friction = c->owner.friction;
+                c->applied_bounciness = c->owner.bounciness;
+                c->object->setFriction(c->owner.friction);
+                c->object->setRestitution(c->owner.bounciness);
+            }
+            continue;
+        }
         const bool moved = version != c->seen_version;
         RigidBody::Impl* owner = c->body;
         if (moved || recheck_owners || !c->has_key) {
@@ -451,8 +474,9 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
                 if (!c->body) wake_near(*c->object);
             }
         }
-        if (c->object && (c->object->getFriction() != c->owner.friction ||
-                          c->object->getRestitution() != c->owner.bounciness)) {
+        if (c->object) {
+            c->applied_friction = c->owner.friction;
+            c->applied_bounciness = c->owner.bounciness;
             c->object->setFriction(c->owner.friction);
             c->object->setRestitution(c->owner.bounciness);
         }
@@ -475,6 +499,15 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
                 world->updateSingleAabb(b->body.get());
                 b->children_moved = true;
                 b->seen_version = t.version();
+            }
+            if (b->children_moved && b->direct) {
+                // Still where it was (the body was merely moved), or rebuilt as a compound.
+                const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
+                btTransform local = inv * b->children[0]->world_pose();
+                local.setOrigin(local.getOrigin() - to_bt(b->com_used));
+                if (local.getOrigin().length2() > 1e-10f || std::fabs(std::fabs(local.getRotation().getW()) - 1) > 1e-6f)
+                    rebuild_body(*b);
+                b->children_moved = false;
             }
             if (b->children_moved) {
                 const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
@@ -586,8 +619,47 @@ void PhysicsWorld::Impl::write_back() {
 
 // --- contacts ------------------------------------------------------------------------------------------
 
+const std::vector<Component*>& Collider::Impl::listeners() {
+    SceneObject* own = &owner.object();
+    SceneObject* body_obj = body ? &body->owner.object() : nullptr;
+    if (body_obj == own) body_obj = nullptr;
+    // Still the same components as last time? Pointers, and their lives (a freed component's place
+    // may be taken by a new one).
+    bool same = listen_body == body_obj;
+    size_t k = 0;
+    for (SceneObject* o : {own, body_obj}) {
+        if (!o || !same) continue;
+        for (auto& comp : o->components()) {
+            if (k >= listen_seen.size() || listen_seen[k] != comp.get() || listen_lives[k].expired()) {
+                same = false;
+                break;
+            }
+            ++k;
+        }
+    }
+    if (same && k == listen_seen.size()) return listen;
+    listen.clear();
+    listen_seen.clear();
+    listen_lives.clear();
+    listen_body = body_obj;
+    for (SceneObject* o : {own, body_obj}) {
+        if (!o) continue;
+        for (auto& comp : o->components()) {
+            Component* c = comp.get();
+            listen_seen.push_back(c);
+            listen_lives.push_back(c->life_token());
+            if (dynamic_cast<Transform*>(c) || dynamic_cast<Collider*>(c) || dynamic_cast<RigidBody*>(c) ||
+                dynamic_cast<WheelCollider*>(c))
+                continue;
+            listen.push_back(c);
+        }
+    }
+    return listen;
+}
+
 void PhysicsWorld::Impl::report_contacts() {
-    std::map<std::pair<unsigned long long, unsigned long long>, Pair> now;
+    // Every touching point of the step, by pair of colliders (lower serial first).
+    entries.clear();
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -605,106 +677,122 @@ void PhysicsWorld::Impl::report_contacts() {
             Collider::Impl* c1 = resolve(t1, pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             const bool swapped = c0->serial > c1->serial;
-            Collider::Impl* a = swapped ? c1 : c0;
-            Collider::Impl* b = swapped ? c0 : c1;
-            auto [it, fresh] = now.try_emplace({a->serial, b->serial});
-            Pair& p = it->second;
-            if (fresh) {
-                p.a = &a->owner;
-                p.b = &b->owner;
-                p.trigger = trigger;
+            Entry e;
+            e.a = swapped ? c1 : c0;
+            e.b = swapped ? c0 : c1;
+            e.trigger = trigger;
+            if (!trigger) {
+                // Bullet's normal points from the second object to the first.
+                const Vec3 normal = swapped ? -from_bt(pt.m_normalWorldOnB) : from_bt(pt.m_normalWorldOnB);
+                e.point.point = from_bt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
+                e.point.normal = normal;
+                e.point.separation = float(pt.getDistance());
+                e.impulse = normal * float(pt.getAppliedImpulse());
             }
-            if (trigger) continue;
-            // Bullet's normal points from the second object to the first.
-            Vec3 normal = from_bt(pt.m_normalWorldOnB);
-            if (swapped) normal = -normal;
-            ContactPoint cp;
-            cp.point = from_bt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
-            cp.normal = normal;
-            cp.separation = float(pt.getDistance());
-            p.contacts.push_back(cp);
-            p.impulse += normal * float(pt.getAppliedImpulse());
+            entries.push_back(e);
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+        return x.a->serial != y.a->serial ? x.a->serial < y.a->serial : x.b->serial < y.b->serial;
+    });
+    old_pairs.swap(pairs);
+    old_contacts.swap(contacts);
+    pairs.clear();
+    contacts.clear();
+    for (const Entry& e : entries) {
+        if (pairs.empty() || pairs.back().ka != e.a->serial || pairs.back().kb != e.b->serial) {
+            Pair p;
+            p.ka = e.a->serial;
+            p.kb = e.b->serial;
+            p.a = &e.a->owner;
+            p.b = &e.b->owner;
+            p.trigger = e.trigger;
+            p.first = contacts.size();
+            pairs.push_back(p);
+        }
+        if (!e.trigger) {
+            contacts.push_back(e.point);
+            ++pairs.back().count;
+            pairs.back().impulse += e.impulse;
         }
     }
 
-    enum class Phase { Enter, Stay, Exit };
-    struct Event {
-        Phase phase;
-        Pair pair;
-    };
-    std::vector<Event> events;
-    auto prev = pairs.begin();
-    auto cur = now.begin();
-    while (prev != pairs.end() || cur != now.end()) {
-        if (cur == now.end() || (prev != pairs.end() && prev->first < cur->first)) {
-            events.push_back({Phase::Exit, prev->second});
-            ++prev;
-        } else if (prev == pairs.end() || cur->first < prev->first) {
-            events.push_back({Phase::Enter, cur->second});
-            ++cur;
+    // Enter, stay and exit in the order of the pairs' keys.
+    events.clear();
+    size_t i = 0, j = 0;
+    auto key_less = [](const Pair& x, const Pair& y) { return x.ka != y.ka ? x.ka < y.ka : x.kb < y.kb; };
+    while (i < old_pairs.size() || j < pairs.size()) {
+        if (i < old_pairs.size() && old_pairs[i].dead) {
+            ++i;
+            continue;
+        }
+        if (j == pairs.size() || (i < old_pairs.size() && key_less(old_pairs[i], pairs[j]))) {
+            events.push_back({Phase::Exit, i++});
+        } else if (i == old_pairs.size() || key_less(pairs[j], old_pairs[i])) {
+            events.push_back({Phase::Enter, j++});
         } else {
-            events.push_back({Phase::Stay, cur->second});
-            ++prev;
-            ++cur;
+            events.push_back({Phase::Stay, j++});
+            ++i;
         }
     }
-    pairs = std::move(now);
-    if (events.empty()) return;
+    delivering = true;
+    for (const PairEvent& ev : events) deliver(ev);
+    delivering = false;
+}
 
-    auto recipients = [](Collider* c, std::vector<Component*>& out) {
-        out.clear();
-        SceneObject* own = &c->object();
-        RigidBody* rb = c->impl().body ? &c->impl().body->owner : nullptr;
-        SceneObject* body_obj = rb ? &rb->object() : nullptr;
-        for (SceneObject* o : {own, body_obj == own ? nullptr : body_obj}) {
-            if (!o) continue;
-            for (auto& comp : o->components())
-                if (comp->is_active_and_enabled() && dynamic_cast<Transform*>(comp.get()) == nullptr)
-                    out.push_back(comp.get());
-        }
-    };
-    auto velocity_of = [](Collider* c) {
-        RigidBody::Impl* b = c->impl().body;
-        return b && b->body ? from_bt(b->body->getLinearVelocity()) : Vec3(0);
-    };
-    std::vector<Component*> targets;
-    for (auto& ev : events) {
-        Pair& p = ev.pair;
-        for (int side = 0; side < 2; ++side) {
-            Collider* self = side == 0 ? p.a : p.b;
-            Collider* other = side == 0 ? p.b : p.a;
-            // Either may have gone during an earlier callback of this step.
-            if (!self->alive() || !other->alive() || self->object().destroyed() || other->object().destroyed()) break;
-            recipients(self, targets);
-            if (p.trigger) {
-                for (Component* comp : targets) {
-                    if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
-                    engine.guarded(*comp, "trigger callback", [&] {
-                        if (ev.phase == Phase::Enter) comp->on_trigger_enter(*other);
-                        else if (ev.phase == Phase::Stay) comp->on_trigger_stay(*other);
-                        else comp->on_trigger_exit(*other);
-                    });
-                }
-                continue;
-            }
-            Collision col;
-            col.other = &other->object();
-            col.other_collider = other;
-            col.other_rigidbody = other->impl().body ? &other->impl().body->owner : nullptr;
-            col.this_collider = self;
-            col.contacts = p.contacts;
-            col.impulse = side == 0 ? p.impulse : -p.impulse;
-            if (side == 1)
-                for (auto& cp : col.contacts) cp.normal = -cp.normal;
-            col.relative_velocity = velocity_of(self) - velocity_of(other);
+void PhysicsWorld::Impl::deliver(const PairEvent& ev) {
+    const bool exit = ev.phase == Phase::Exit;
+    const Pair& p = exit ? old_pairs[ev.index] : pairs[ev.index];
+    if (p.dead) return;
+    Collider* a = p.a;
+    Collider* b = p.b;
+    // Either may have gone during an earlier callback of this step.
+    auto usable = [](Collider* c) { return c->alive() && !c->object().destroyed(); };
+    if (!usable(a) || !usable(b)) return;
+    Collision col;
+    bool made = false;
+    for (int side = 0; side < 2; ++side) {
+        Collider* self = side == 0 ? a : b;
+        Collider* other = side == 0 ? b : a;
+        if (p.dead || !usable(self) || !usable(other)) return;
+        // A copy: a callback may add or remove components.
+        const std::vector<Component*> targets = self->impl().listeners();
+        if (targets.empty()) continue;
+        if (p.trigger) {
             for (Component* comp : targets) {
                 if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
-                engine.guarded(*comp, "collision callback", [&] {
-                    if (ev.phase == Phase::Enter) comp->on_collision_enter(col);
-                    else if (ev.phase == Phase::Stay) comp->on_collision_stay(col);
-                    else comp->on_collision_exit(col);
+                engine.guarded(*comp, "trigger callback", [&] {
+                    if (ev.phase == Phase::Enter) comp->on_trigger_enter(*other);
+                    else if (ev.phase == Phase::Stay) comp->on_trigger_stay(*other);
+                    else comp->on_trigger_exit(*other);
                 });
             }
+            continue;
+        }
+        if (!made) {
+            const std::vector<ContactPoint>& pool = exit ? old_contacts : contacts;
+            if (!exit) col.contacts.assign(pool.begin() + p.first, pool.begin() + p.first + p.count);
+            made = true;
+        }
+        auto velocity_of = [](Collider* c) {
+            RigidBody::Impl* body = c->impl().body;
+            return body && body->body ? from_bt(body->body->getLinearVelocity()) : Vec3(0);
+        };
+        col.other = &other->object();
+        col.other_collider = other;
+        col.other_rigidbody = other->impl().body ? &other->impl().body->owner : nullptr;
+        col.this_collider = self;
+        col.impulse = side == 0 ? p.impulse : -p.impulse;
+        if (side == 1)
+            for (auto& cp : col.contacts) cp.normal = -cp.normal;
+        col.relative_velocity = velocity_of(self) - velocity_of(other);
+        for (Component* comp : targets) {
+            if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
+            engine.guarded(*comp, "collision callback", [&] {
+                if (ev.phase == Phase::Enter) comp->on_collision_enter(col);
+                else if (ev.phase == Phase::Stay) comp->on_collision_stay(col);
+                else comp->on_collision_exit(col);
+            });
         }
     }
 }
@@ -853,7 +941,10 @@ void PhysicsWorld::set_gravity(const Vec3& g) {
 
 void PhysicsWorld::fixed_step(float dt) { impl_->step(dt); }
 
-void PhysicsWorld::scene_unloading() { impl_->pairs.clear(); }
+void PhysicsWorld::scene_unloading() {
+    for (auto* list : {&impl_->pairs, &impl_->old_pairs})
+        for (auto& p : *list) p.dead = true;
+}
 
 void PhysicsWorld::scene_loaded() {
     // A fresh Bullet world for the new scene; what survived the load is rebuilt into it.
@@ -872,7 +963,8 @@ void PhysicsWorld::scene_loaded() {
         b->compound.reset();
         b->structure_dirty = true;
     }
-    w.pairs.clear();
+    for (auto* list : {&w.pairs, &w.old_pairs})
+        for (auto& p : *list) p.dead = true;
     w.make_world();
     w.structure_dirty = true;
 }
