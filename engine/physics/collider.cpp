@@ -15,6 +15,12 @@ unsigned long long next_physics_serial() {
 
 bool ObjectTag::dynamic() const { return body && body->dynamic(); }
 
+void Collider::Impl::transform_changed(Transform&) {
+    if (queued || !world || world->writing_back) return;
+    queued = true;
+    world->moved.push_back(this);
+}
+
 namespace {
 
 const std::string kNoText;
@@ -61,7 +67,10 @@ void Collider::on_destroy() {
     if (impl_->world) impl_->world->remove(impl_);
 }
 
-void Collider::set_trigger(bool on) { is_trigger = on; }
+void Collider::set_trigger(bool on) {
+    is_trigger = on;
+    if (impl_->world) impl_->world->structure_dirty = true;  // looked at on the next step, not in turn
+}
 
 RigidBody* Collider::attached_rigidbody() const {
     if (impl_->body && impl_->world) return &impl_->body->owner;

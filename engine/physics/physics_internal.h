@@ -57,8 +57,11 @@ struct ObjectTag {
     bool dynamic() const;
 };
 
-struct Collider::Impl {
+struct Collider::Impl final : TransformWatcher {
     explicit Impl(Collider& c) : owner(c), serial(next_physics_serial()) {}
+    void transform_changed(Transform&) override;
+    void transform_gone(Transform&) override { tf = nullptr; }
+    bool queued = false;  // in the world's list of moved colliders
     Collider& owner;
     PhysicsWorld::Impl* world = nullptr;
     unsigned long long serial;
@@ -164,6 +167,9 @@ struct WheelCollider::Impl {
     Vec3 top{0, 0, 0};    // wheel centre at full compression, world
     Quat body_rot{1, 0, 0, 0};
     RigidBody* body = nullptr;
+    Ref<RigidBody> cached_body;
+    const Transform* cached_parent = nullptr;
+    int lookups_since = 0;
     bool refused = false;
 
     // Found by probe() for this step.
@@ -201,8 +207,17 @@ struct PhysicsWorld::Impl {
     Vec3 gravity{0, -9.81f, 0};
 
     std::vector<Collider::Impl*> colliders;
+    // Colliders whose transforms changed since the last step (they tell us), and the ones to look
+    // at this step.
+    std::vector<Collider::Impl*> moved, visit_list;
+    bool writing_back = false;
+    size_t field_cursor = 0;
+    static constexpr size_t kFieldChecksPerStep = 16;
+    void seen(Collider::Impl& c, unsigned long long version);
     std::vector<RigidBody::Impl*> bodies;
     std::vector<WheelCollider::Impl*> wheels;
+    std::vector<WheelCollider::Impl*> wheel_scratch, wheel_group;
+    std::vector<char> wheel_done;
     bool structure_dirty = true;
     bool order_dirty = true;
     float last_dt = 0.02f;
@@ -222,6 +237,7 @@ struct PhysicsWorld::Impl {
         Collider::Impl* a;
         Collider::Impl* b;
         bool trigger;
+        size_t order;  // found in this order: keeps the sort deterministic
         ContactPoint point;
         Vec3 impulse{0, 0, 0};
     };
@@ -230,8 +246,8 @@ struct PhysicsWorld::Impl {
         Phase phase;
         size_t index;  // into pairs, or old_pairs for exits
     };
-    std::vector<Pair> pairs, old_pairs;
-    std::vector<ContactPoint> contacts, old_contacts;
+    std::vector<Pair> pairs, old_pairs, fresh;
+    std::vector<ContactPoint> contacts, old_contacts, fresh_contacts;
     std::vector<Entry> entries;
     std::vector<PairEvent> events;
     bool delivering = false;

@@ -83,6 +83,7 @@ PhysicsWorld::Impl::~Impl() {
         c->remove_object();
         c->body = nullptr;
         c->world = nullptr;
+        if (c->tf && c->tf->watcher() == c) c->tf->set_watcher(nullptr);
     }
     for (auto* b : bodies) {
         b->remove_from_world();
@@ -111,7 +112,10 @@ void PhysicsWorld::Impl::add(Collider::Impl* c) {
     if (c->world) c->world->remove(c);
     c->world = this;
     c->tf = &c->owner.transform();
+    c->tf->set_watcher(c);
     c->seen_version = ~0ull;
+    c->queued = true;
+    moved.push_back(c);
     if (c->kind == ShapeKind::Box && !dynamic_cast<BoxCollider*>(&c->owner)) {
         if (dynamic_cast<SphereCollider*>(&c->owner)) c->kind = ShapeKind::Sphere;
         else if (dynamic_cast<CapsuleCollider*>(&c->owner)) c->kind = ShapeKind::Capsule;
@@ -130,6 +134,11 @@ void PhysicsWorld::Impl::remove(Collider::Impl* c) {
     c->has_key = false;
     c->world = nullptr;
     erase_one(colliders, c);
+    if (c->tf && c->tf->watcher() == c) c->tf->set_watcher(nullptr);
+    if (c->queued) {
+        erase_one(moved, c);
+        c->queued = false;
+    }
     Collider* owner = &c->owner;
     // A collider that leaves the world leaves its contacts without further reports.
     for (auto* list : {&pairs, &old_pairs})
@@ -433,8 +442,23 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
     const bool recheck_owners = structure_dirty;
     structure_dirty = false;
 
-    for (auto* c : colliders) {
-        const unsigned long long version = c->tf->version();
+    // Colliders are looked at when their transform told us it changed, when they are new, and a
+    // few each step in turn (for fields written directly); all of them when bodies came or went.
+    visit_list.clear();
+    if (recheck_owners) {
+        visit_list.assign(colliders.begin(), colliders.end());
+    } else {
+        for (auto* c : moved)
+            if (c->world == this) visit_list.push_back(c);
+        const size_t count = colliders.size();
+        for (size_t k = 0; k < std::min(kFieldChecksPerStep, count); ++k)
+            visit_list.push_back(colliders[(field_cursor + k) % count]);
+        field_cursor = count ? (field_cursor + kFieldChecksPerStep) % count : 0;
+    }
+    for (auto* c : moved) c->queued = false;
+    moved.clear();
+    for (Collider::Impl* c : visit_list) {
+        const unsigned long long version = c->tf ? c->tf->version() : c->seen_version;
         // Most colliders of a course never change: one look at the version and the fields.
         if (version == c->seen_version && !recheck_owners && c->has_key && c->trigger_built == c->owner.is_trigger &&
             c->same_fields()) {
@@ -599,7 +623,10 @@ void PhysicsWorld::Impl::step(float dt) {
     report_contacts();
 }
 
+void PhysicsWorld::Impl::seen(Collider::Impl& c, unsigned long long version) { c.seen_version = version; }
+
 void PhysicsWorld::Impl::write_back() {
+    writing_back = true;
     for (auto* b : bodies) {
         if (b->owner.is_kinematic || !b->body->isActive()) continue;
         Vec3 pos;
@@ -608,13 +635,15 @@ void PhysicsWorld::Impl::write_back() {
         Transform& t = b->owner.transform();
         t.set_position_and_rotation(pos, rot);
         b->seen_version = t.version();
-        for (auto* c : b->children) c->seen_version = c->owner.transform().version();
+        for (auto* c : b->children)
+            if (c->tf) seen(*c, c->tf->version());
         for (auto* c : b->riders) {
             c->object->setWorldTransform(c->world_pose());
             world->updateSingleAabb(c->object.get());
-            c->seen_version = c->owner.transform().version();
+            if (c->tf) seen(*c, c->tf->version());
         }
     }
+    writing_back = false;
 }
 
 // --- contacts ------------------------------------------------------------------------------------------
@@ -665,6 +694,8 @@ void PhysicsWorld::Impl::report_contacts() {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
         if (points == 0) continue;
+        // Resting bodies keep their contacts as they were (below), without reports, as they sleep.
+        if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
         ObjectTag* t0 = tag_of(m->getBody0());
         ObjectTag* t1 = tag_of(m->getBody1());
         if (!t0 || !t1) continue;
@@ -681,6 +712,7 @@ void PhysicsWorld::Impl::report_contacts() {
             e.a = swapped ? c1 : c0;
             e.b = swapped ? c0 : c1;
             e.trigger = trigger;
+            e.order = entries.size();
             if (!trigger) {
                 // Bullet's normal points from the second object to the first.
                 const Vec3 normal = swapped ? -from_bt(pt.m_normalWorldOnB) : from_bt(pt.m_normalWorldOnB);
@@ -692,46 +724,68 @@ void PhysicsWorld::Impl::report_contacts() {
             entries.push_back(e);
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-        return x.a->serial != y.a->serial ? x.a->serial < y.a->serial : x.b->serial < y.b->serial;
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+        if (x.a->serial != y.a->serial) return x.a->serial < y.a->serial;
+        if (x.b->serial != y.b->serial) return x.b->serial < y.b->serial;
+        return x.order < y.order;
     });
     old_pairs.swap(pairs);
     old_contacts.swap(contacts);
-    pairs.clear();
-    contacts.clear();
+    fresh.clear();
+    fresh_contacts.clear();
     for (const Entry& e : entries) {
-        if (pairs.empty() || pairs.back().ka != e.a->serial || pairs.back().kb != e.b->serial) {
+        if (fresh.empty() || fresh.back().ka != e.a->serial || fresh.back().kb != e.b->serial) {
             Pair p;
             p.ka = e.a->serial;
             p.kb = e.b->serial;
             p.a = &e.a->owner;
             p.b = &e.b->owner;
             p.trigger = e.trigger;
-            p.first = contacts.size();
-            pairs.push_back(p);
+            p.first = fresh_contacts.size();
+            fresh.push_back(p);
         }
         if (!e.trigger) {
-            contacts.push_back(e.point);
-            ++pairs.back().count;
-            pairs.back().impulse += e.impulse;
+            fresh_contacts.push_back(e.point);
+            ++fresh.back().count;
+            fresh.back().impulse += e.impulse;
         }
     }
 
-    // Enter, stay and exit in the order of the pairs' keys.
+    // Enter, stay and exit in the order of the pairs' keys; a pair between sleeping bodies (or a
+    // sleeping body and a static collider) carries over unreported.
+    auto asleep = [](const Pair& p) {
+        for (Collider* c : {p.a, p.b}) {
+            RigidBody::Impl* b = c->impl().body;
+            if (b && b->body && b->body->isActive()) return false;
+            if (!b && c->impl().object && c->impl().object->isActive()) return false;
+        }
+        return true;
+    };
+    pairs.clear();
+    contacts.clear();
     events.clear();
+    auto take = [&](const Pair& p, const std::vector<ContactPoint>& pool) {
+        Pair q = p;
+        q.first = contacts.size();
+        contacts.insert(contacts.end(), pool.begin() + p.first, pool.begin() + p.first + p.count);
+        pairs.push_back(q);
+        return pairs.size() - 1;
+    };
     size_t i = 0, j = 0;
     auto key_less = [](const Pair& x, const Pair& y) { return x.ka != y.ka ? x.ka < y.ka : x.kb < y.kb; };
-    while (i < old_pairs.size() || j < pairs.size()) {
+    while (i < old_pairs.size() || j < fresh.size()) {
         if (i < old_pairs.size() && old_pairs[i].dead) {
             ++i;
             continue;
         }
-        if (j == pairs.size() || (i < old_pairs.size() && key_less(old_pairs[i], pairs[j]))) {
-            events.push_back({Phase::Exit, i++});
-        } else if (i == old_pairs.size() || key_less(pairs[j], old_pairs[i])) {
-            events.push_back({Phase::Enter, j++});
+        if (j == fresh.size() || (i < old_pairs.size() && key_less(old_pairs[i], fresh[j]))) {
+            if (asleep(old_pairs[i])) take(old_pairs[i], old_contacts);
+            else events.push_back({Phase::Exit, i});
+            ++i;
+        } else if (i == old_pairs.size() || key_less(fresh[j], old_pairs[i])) {
+            events.push_back({Phase::Enter, take(fresh[j++], fresh_contacts)});
         } else {
-            events.push_back({Phase::Stay, j++});
+            events.push_back({Phase::Stay, take(fresh[j++], fresh_contacts)});
             ++i;
         }
     }
@@ -955,6 +1009,7 @@ void PhysicsWorld::scene_loaded() {
         c->has_key = false;
         c->seen_version = ~0ull;
     }
+    w.structure_dirty = true;
     for (auto* b : w.bodies) {
         b->remove_from_world();
         b->children.clear();

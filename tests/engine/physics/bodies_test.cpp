@@ -226,4 +226,23 @@ TEST_F(PhysicsTest, BadValuesAreRefusedAndLogged) {
     EXPECT_NEAR(p.y, 0.5f, 0.03f);
 }
 
+TEST_F(PhysicsTest, StaticCollidersFollowTheirTransformsAndFields) {
+    // A platform without a body, moved by its transform, lifts the box sleeping on it.
+    SceneObject& platform = e->create_object("Platform");
+    platform.transform().set_position({0, -0.5f, 0});
+    auto& plate = platform.add_component<BoxCollider>();
+    plate.size = {4, 1, 4};
+    RigidBody& box = box_body("Box", {0, 0.5f, 0});
+    steps(200);
+    for (int i = 0; i < 50; ++i) {
+        platform.transform().set_position({0, -0.5f + i * 0.02f, 0});
+        steps(1);
+    }
+    EXPECT_NEAR(box.transform().position().y, 1.48f, 0.05f);
+    // A field written directly reaches the shape within a few steps.
+    plate.size = {4, 3, 4};
+    steps(40);
+    EXPECT_NEAR(box.transform().position().y, 2.48f, 0.05f);
+}
+
 }  // namespace physics_test
