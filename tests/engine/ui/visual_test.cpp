@@ -1,0 +1,212 @@
+// A real window on a virtual display: a panel with a text and a button, and the frame-rate style GUI
+// window, must show in their colours where the layout puts them; a real mouse click reaches the
+// button through SDL.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb_image.h>
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/platform/window.h"
+#include "engine/ui/gui.h"
+#include "ui_test_support.h"
+
+namespace ui_test {
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec4;
+
+// Xvfb of our own when no display is set; gone with the test program.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (std::getenv("DISPLAY")) return;
+        int n = 100 + static_cast<int>(getpid() % 20000);
+        std::string name = ":" + std::to_string(n);
+        pid_ = fork();
+        if (pid_ == 0) {
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::filesystem::exists(socket)) setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            unsetenv("DISPLAY");
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The 3D renderer's place in the frame: here it only clears.
+class Clear final : public engine::Subsystem {
+public:
+    void render() override {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.1f, 0.1f, 0.3f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+};
+
+class FpsWindow final : public engine::Component {
+    ENGINE_COMPONENT(FpsWindow)
+public:
+    Vec4 rect{10, 10, 150, 60};
+    void on_gui() override {
+        engine::GUI::color = {0, 1, 0, 1};
+        rect = engine::GUI::Window(0, rect, [this](int) {
+            engine::GuiStyle style = engine::GUI::skin().label;
+            style.alignment = 4;
+            style.fontSize = 24;
+            style.textColor = {1, 1, 1, 1};
+            engine::GUI::Label({0, 0, rect.z, rect.w}, "60.0 FPS", style);
+            engine::GUI::DragWindow();
+        });
+    }
+};
+ENGINE_REGISTER_COMPONENT(FpsWindow) {}
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    Color at(int x, int y) const {
+        const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+    }
+    // Pixels of the region (x, y, w, h) close to `c`.
+    int count(Vec4 r, Color c, float tol = 0.08f) const {
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.w); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.z); ++x) {
+                Color p = at(x, y);
+                if (std::abs(p.r - c.r) < tol && std::abs(p.g - c.g) < tol && std::abs(p.b - c.b) < tol) ++n;
+            }
+        return n;
+    }
+};
+
+Picture load(const std::string& file) {
+    Picture p;
+    int n = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &n, 4);
+    if (data) {
+        p.rgba.assign(data, data + static_cast<size_t>(p.w) * p.h * 4);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+void push_mouse(Uint32 type, int x, int y) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ev.button.x = x;
+    ev.button.y = y;
+    ev.button.windowID = SDL_GetWindowID(engine::Window::current()->sdl_window());
+    SDL_PushEvent(&ev);
+}
+
+// Mesa's software rasteriser and D-Bus keep allocations to the end of the process that the leak
+// checker cannot tell from ours (their code has no frame pointers); what runs headless is checked
+// by the other tests.
+struct LeakCheckPause {
+#if defined(__SANITIZE_ADDRESS__)
+    LeakCheckPause() { __lsan_disable(); }
+    ~LeakCheckPause() { __lsan_enable(); }
+#endif
+};
+
+TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
+    LeakCheckPause pause;
+    VirtualDisplay display;
+    testing_support::TestEngine e;
+    auto window = engine::Window::open(*e, "ui", 1280, 720);
+    if (!window) GTEST_SKIP() << "no display";
+    window->set_vsync(false);
+    e->add_subsystem(std::move(window));
+    e->add_subsystem(std::make_unique<Clear>());
+    e->add_subsystem(std::make_unique<engine::UiSystem>(*e));
+    Vec2 size = engine::Window::current()->window_size();
+    ASSERT_EQ(size, Vec2(1280, 720)) << "the checks below assume the virtual screen's size";
+
+    auto& canvas = e->create_object("Canvas");
+    canvas.add_component<engine::Canvas>();
+    auto& probe = e->create_object("Manager").add_component<UiProbe>();
+    auto rect = [](engine::SceneObject& o, Vec2 pos, Vec2 sz) -> engine::RectTransform& {
+        auto& rt = o.add_component<engine::RectTransform>();
+        rt.anchoredPosition = pos;
+        rt.sizeDelta = sz;
+        return rt;
+    };
+    // Panel 600x400 in the middle: pixels x 340..940, y 160..560.
+    auto& panel = e->create_object("Panel", &canvas.transform());
+    rect(panel, {0, 0}, {600, 400});
+    panel.add_component<engine::Image>().color = {0.2f, 0.6f, 0.2f, 1};
+    // Title text across the panel's top: pixels y 180..260.
+    auto& title = e->create_object("Title", &panel.transform());
+    rect(title, {0, 120}, {560, 80});
+    auto& text = title.add_component<engine::Text>();
+    text.text = "PLAY";
+    text.fontSize = 64;
+    text.bold = true;
+    text.color = {1, 1, 0, 1};
+    // Button 240x100 near the bottom: pixels x 520..760, y 410..510.
+    auto& go = e->create_object("Go", &panel.transform());
+    rect(go, {0, -100}, {240, 100});
+    go.add_component<engine::Image>().color = {0.9f, 0.1f, 0.1f, 1};
+    auto& button = go.add_component<engine::Button>();
+    button.onClick = {{"Manager", "UiProbe", "Ping", {}}};
+    e->create_object("Fps").add_component<FpsWindow>();
+
+    e.frames(2);
+    auto file = testing_support::temp_path("ui_visual.png");
+    bool saved = false;
+    engine::Window::current()->request_screenshot(file, [&](bool ok) { saved = ok; });
+    e.frames(1);
+    ASSERT_TRUE(saved);
+    Picture pic = load(file);
+    ASSERT_EQ(pic.w, 1280);
+
+    const Color background{0.1f, 0.1f, 0.3f}, green{0.2f, 0.6f, 0.2f}, red{0.9f, 0.1f, 0.1f}, yellow{1, 1, 0};
+    EXPECT_EQ(pic.count({1000, 300, 200, 300}, background), 200 * 300) << "outside everything";
+    EXPECT_EQ(pic.count({350, 300, 100, 100}, green), 100 * 100) << "the panel";
+    EXPECT_EQ(pic.count({540, 430, 200, 60}, red), 200 * 60) << "the button";
+    int title_yellow = pic.count({340, 180, 600, 80}, yellow, 0.15f);
+    EXPECT_GT(title_yellow, 1500) << "the title's glyphs";
+    EXPECT_EQ(pic.count({340, 270, 600, 130}, yellow, 0.15f), 0) << "nothing of the title below its line";
+    // Glyphs sit in the middle of the line, not at its left edge.
+    EXPECT_EQ(pic.count({340, 180, 150, 80}, yellow, 0.15f), 0);
+    // The GUI window: tinted background and green text at (10, 10, 150, 60).
+    EXPECT_GT(pic.count({10, 10, 150, 60}, {0, 1, 0}, 0.2f), 100) << "the label, tinted green";
+    EXPECT_EQ(pic.count({14, 14, 142, 52}, background), 0) << "the window's background covers its rectangle";
+
+    // A real click through SDL's events.
+    push_mouse(SDL_MOUSEBUTTONDOWN, 640, 460);
+    e.frames(1);
+    EXPECT_TRUE(button.pressed());
+    push_mouse(SDL_MOUSEBUTTONUP, 640, 460);
+    e.frames(1);
+    EXPECT_EQ(probe.calls, std::vector<std::string>{"Ping()"});
+}
+
+}  // namespace
+}  // namespace ui_test
