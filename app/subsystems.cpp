@@ -3,11 +3,14 @@
 #include <memory>
 
 #include "engine/audio/audio_system.h"
+#include "engine/physics/physics_world.h"
 #include "engine/ui/ui_system.h"
 
 namespace app {
 
 void install_subsystems(engine::Engine& engine, Options& options) {
+    // The world of bodies and contacts runs headless as well: the game plays the same without a window.
+    engine.add_subsystem(std::make_unique<engine::PhysicsWorld>(engine));
     // Widgets take input and run their handlers headless too; they draw once a window is up.
     engine.add_subsystem(std::make_unique<engine::UiSystem>(engine));
     // Headless runs have no audio device; sources keep their state and play nothing.
