@@ -5,6 +5,7 @@
 #include <stb/stb_image_write.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -123,6 +124,13 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title, i
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video device (") + SDL_GetError() + ")");
+    // SDL falls back to drawing off screen when there is no display; nobody would see that window.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = std::getenv("DISPLAY");
+        return fail(std::string("no display to open a window on (DISPLAY=") + (display ? display : "") + ")");
+    }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -2,6 +2,7 @@
 // Shared by the render tests: a virtual display, a windowed engine and small scenes built in code.
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <stb/stb_image.h>
 
 #include <memory>
@@ -50,10 +51,19 @@ struct Image {
     Vec3 at_viewport(Vec3 v, float half = 0.01f) const { return mean(v.x - half, 1 - v.y - half, v.x + half, 1 - v.y + half); }
 };
 
+// The GL driver is unloaded when the last window closes; kept loaded, what it keeps for the life of
+// the process stays attributable to it (and is left out of the leak report below).
+inline void pin_gl_driver() {
+    for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libdbus-1.so.3", "libLLVM-15.so.1",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+}
+
 // A window on a private X server, with the renderer, for one test.
 class WindowedEngine {
 public:
     WindowedEngine() {
+        pin_gl_driver();
         if (!display_.ok()) return;
         window_ = Window::open(engine_.get(), "render test", 640, 360);
         if (!window_) return;

@@ -3,6 +3,10 @@
 
 #include "render_scene.h"
 
+// The sanitizer build checks for leaks at exit. Mesa's shader compiler (LLVM) and D-Bus, which SDL
+// talks to, keep a few allocations for the life of the process; those are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libLLVM\nleak:libdbus\nleak:swrast_dri\n"; }
+
 namespace render_test {
 namespace {
 
