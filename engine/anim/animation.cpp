@@ -463,13 +463,13 @@ void Animation::advance(AnimationState& s, float dt) {
 
 void Animation::update() {
     const float dt = Engine::current().delta_time();
-    // Lower layers first, so that a higher layer has the last word on a property both animate.
-    std::vector<AnimationState*> playing;
-    for (auto& s : states_)
-        if (s.enabled && s.clip) playing.push_back(&s);
-    std::stable_sort(playing.begin(), playing.end(), [](auto* a, auto* b) { return a->layer < b->layer; });
-    for (auto* s : playing)
-        if (s->enabled) advance(*s, dt);
+    // Lower layers first, so that a higher layer has the last word on a property both animate. Kept
+    // in layer order (a script may have changed a layer); by index, since an event may add clips.
+    auto by_layer = [](const AnimationState& a, const AnimationState& b) { return a.layer < b.layer; };
+    if (!std::is_sorted(states_.begin(), states_.end(), by_layer))
+        std::stable_sort(states_.begin(), states_.end(), by_layer);
+    for (size_t i = 0; i < states_.size(); ++i)
+        if (states_[i].enabled && states_[i].clip) advance(states_[i], dt);
 }
 
 void Animator::update() {
