@@ -378,6 +378,11 @@ bool Animation::Play(const std::string& name) {
     if (!s) return false;
     for (auto& other : states_)
         if (&other != s && other.layer == s->layer && other.enabled) stop_state(other);
+    // A clip that is not running starts from the end it plays away from.
+    if (!s->enabled) {
+        if (s->speed < 0 && s->time <= 0) s->time = s->length();
+        else if (s->speed >= 0 && s->time >= s->length() && s->wrap_mode == WrapMode::Once) s->time = 0;
+    }
     s->enabled = true;
     // Show the starting pose now rather than a frame late.
     if (s->clip) s->clip->sample(object(), std::clamp(s->time, 0.0f, s->length()));

@@ -76,6 +76,11 @@ TEST(Animation, PlayedBackwardsFromItsLengthItReachesTheStart) {
     r.e.frames(16);
     EXPECT_FALSE(r.anim.IsPlaying("up"));
     EXPECT_FLOAT_EQ(r.y(), 0.0f);
+
+    r.anim.Play("up");  // still at speed -1: a stopped clip runs back from its end again
+    EXPECT_FLOAT_EQ(r.y(), 2.0f);
+    r.e.frames(30);
+    EXPECT_NEAR(r.y(), 1.0f, 0.01f);
 }
 
 TEST(Animation, LoopsWrapAndPingPongsTurnBack) {
