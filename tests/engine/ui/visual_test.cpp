@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <stb_image.h>
-#include <csignal>
-#include <filesystem>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 #include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "support/virtual_display.h"
 #include "engine/ui/gui.h"
 #include "ui_test_support.h"
 
@@ -26,45 +22,6 @@ namespace {
 using engine::Color;
 using engine::Vec2;
 using engine::Vec4;
-
-// Xvfb of our own when no display is set; gone with the test program.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        if (std::getenv("DISPLAY")) return;
-        int n = 100 + static_cast<int>(getpid() % 20000);
-        std::string name = ":" + std::to_string(n);
-        pid_ = fork();
-        if (pid_ == 0) {
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (std::filesystem::exists(socket)) setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            unsetenv("DISPLAY");
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// The 3D renderer's place in the frame: here it only clears.
-class Clear final : public engine::Subsystem {
-public:
-    void render() override {
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0.1f, 0.1f, 0.3f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-};
 
 class FpsWindow final : public engine::Component {
     ENGINE_COMPONENT(FpsWindow)
@@ -137,13 +94,15 @@ struct LeakCheckPause {
 
 TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
     LeakCheckPause pause;
-    VirtualDisplay display;
+    testing_support::VirtualDisplay display;
     testing_support::TestEngine e;
-    auto window = engine::Window::open(*e, "ui", 1280, 720);
+    auto window = display.ok() ? engine::Window::open(*e, "ui", 1280, 720) : nullptr;
     if (!window) GTEST_SKIP() << "no display";
     window->set_vsync(false);
+    engine::Window& w = *window;
+    // As the game installs them: the window, the renderer (no camera: a black frame), the widgets.
     e->add_subsystem(std::move(window));
-    e->add_subsystem(std::make_unique<Clear>());
+    e->add_subsystem(std::make_unique<engine::Renderer>(w));
     e->add_subsystem(std::make_unique<engine::UiSystem>(*e));
     Vec2 size = engine::Window::current()->window_size();
     ASSERT_EQ(size, Vec2(1280, 720)) << "the checks below assume the virtual screen's size";
@@ -186,7 +145,7 @@ TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
     Picture pic = load(file);
     ASSERT_EQ(pic.w, 1280);
 
-    const Color background{0.1f, 0.1f, 0.3f}, green{0.2f, 0.6f, 0.2f}, red{0.9f, 0.1f, 0.1f}, yellow{1, 1, 0};
+    const Color background{0, 0, 0}, green{0.2f, 0.6f, 0.2f}, red{0.9f, 0.1f, 0.1f}, yellow{1, 1, 0};
     EXPECT_EQ(pic.count({1000, 300, 200, 300}, background), 200 * 300) << "outside everything";
     EXPECT_EQ(pic.count({350, 300, 100, 100}, green), 100 * 100) << "the panel";
     EXPECT_EQ(pic.count({540, 430, 200, 60}, red), 200 * 60) << "the button";
