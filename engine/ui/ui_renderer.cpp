@@ -67,6 +67,8 @@ std::unique_ptr<UiRenderer> UiRenderer::create(Window& window, const std::filesy
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the GUI is kept between runs
     io.LogFilename = nullptr;
+    // The game owns the cursor; ImGui only draws.
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsDark();
 
     r->fonts_ = std::make_unique<FontSet>();
