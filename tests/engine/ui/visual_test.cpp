@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <stb_image.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "engine/render/render_scene.h"
 #include "support/virtual_display.h"
 #include "engine/ui/gui.h"
 #include "ui_test_support.h"
@@ -41,34 +41,17 @@ public:
 };
 ENGINE_REGISTER_COMPONENT(FpsWindow) {}
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    Color at(int x, int y) const {
-        const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-    // Pixels of the region (x, y, w, h) close to `c`.
-    int count(Vec4 r, Color c, float tol = 0.08f) const {
-        int n = 0;
-        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.w); ++y)
-            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.z); ++x) {
-                Color p = at(x, y);
-                if (std::abs(p.r - c.r) < tol && std::abs(p.g - c.g) < tol && std::abs(p.b - c.b) < tol) ++n;
-            }
-        return n;
-    }
-};
-
-Picture load(const std::string& file) {
-    Picture p;
+// Pixels of the region (x, y, w, h) of a screenshot close to `c`.
+int count(const render_test::Image& im, Vec4 r, Color c, float tol = 0.08f) {
     int n = 0;
-    unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &n, 4);
-    if (data) {
-        p.rgba.assign(data, data + static_cast<size_t>(p.w) * p.h * 4);
-        stbi_image_free(data);
-    }
-    return p;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.w); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.z); ++x) {
+            const unsigned char* p = &im.rgb[(static_cast<size_t>(y) * im.w + x) * 3];
+            if (std::abs(p[0] / 255.0f - c.r) < tol && std::abs(p[1] / 255.0f - c.g) < tol &&
+                std::abs(p[2] / 255.0f - c.b) < tol)
+                ++n;
+        }
+    return n;
 }
 
 void push_mouse(Uint32 type, int x, int y) {
@@ -135,6 +118,12 @@ TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
     auto& button = go.add_component<engine::Button>();
     button.onClick = {{"Manager", "UiProbe", "Ping", {}}};
     e->create_object("Fps").add_component<FpsWindow>();
+    // A half-faded group at the lower left: pixels x 40..240, y 580..680, white at half strength.
+    auto& faded = e->create_object("Faded", &canvas.transform());
+    rect(faded, {-500, -270}, {200, 100});
+    faded.add_component<engine::CanvasGroup>().alpha = 0.5f;
+    auto& swatch = e->create_object("Swatch", &faded.transform());
+    swatch.add_component<engine::Image>();
 
     e.frames(2);
     auto file = testing_support::temp_path("ui_visual.png");
@@ -142,21 +131,22 @@ TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
     engine::Window::current()->request_screenshot(file, [&](bool ok) { saved = ok; });
     e.frames(1);
     ASSERT_TRUE(saved);
-    Picture pic = load(file);
+    auto pic = render_test::Image::load(file);
     ASSERT_EQ(pic.w, 1280);
 
     const Color background{0, 0, 0}, green{0.2f, 0.6f, 0.2f}, red{0.9f, 0.1f, 0.1f}, yellow{1, 1, 0};
-    EXPECT_EQ(pic.count({1000, 300, 200, 300}, background), 200 * 300) << "outside everything";
-    EXPECT_EQ(pic.count({350, 300, 100, 100}, green), 100 * 100) << "the panel";
-    EXPECT_EQ(pic.count({540, 430, 200, 60}, red), 200 * 60) << "the button";
-    int title_yellow = pic.count({340, 180, 600, 80}, yellow, 0.15f);
+    EXPECT_EQ(count(pic, {1000, 300, 200, 300}, background), 200 * 300) << "outside everything";
+    EXPECT_EQ(count(pic, {350, 300, 100, 100}, green), 100 * 100) << "the panel";
+    EXPECT_EQ(count(pic, {540, 430, 200, 60}, red), 200 * 60) << "the button";
+    int title_yellow = count(pic, {340, 180, 600, 80}, yellow, 0.15f);
     EXPECT_GT(title_yellow, 1500) << "the title's glyphs";
-    EXPECT_EQ(pic.count({340, 270, 600, 130}, yellow, 0.15f), 0) << "nothing of the title below its line";
+    EXPECT_EQ(count(pic, {340, 270, 600, 130}, yellow, 0.15f), 0) << "nothing of the title below its line";
     // Glyphs sit in the middle of the line, not at its left edge.
-    EXPECT_EQ(pic.count({340, 180, 150, 80}, yellow, 0.15f), 0);
+    EXPECT_EQ(count(pic, {340, 180, 150, 80}, yellow, 0.15f), 0);
+    EXPECT_EQ(count(pic, {50, 590, 180, 80}, {0.5f, 0.5f, 0.5f}, 0.03f), 180 * 80) << "the group's alpha";
     // The GUI window: tinted background and green text at (10, 10, 150, 60).
-    EXPECT_GT(pic.count({10, 10, 150, 60}, {0, 1, 0}, 0.2f), 100) << "the label, tinted green";
-    EXPECT_EQ(pic.count({14, 14, 142, 52}, background), 0) << "the window's background covers its rectangle";
+    EXPECT_GT(count(pic, {10, 10, 150, 60}, {0, 1, 0}, 0.2f), 100) << "the label, tinted green";
+    EXPECT_EQ(count(pic, {14, 14, 142, 52}, background), 0) << "the window's background covers its rectangle";
 
     // A real click through SDL's events.
     push_mouse(SDL_MOUSEBUTTONDOWN, 640, 460);
