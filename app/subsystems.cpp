@@ -1,10 +1,18 @@
 #include "app/subsystems.h"
 
+#include <memory>
+
+#include "engine/platform/desktop_host.h"
+#include "engine/platform/host.h"
+
 namespace app {
 
 void install_subsystems(engine::Engine& engine, Options& options) {
-    (void)engine;
-    (void)options;
+    // The host last: it reads whether the run ended up headless when it shows an ad.
+    if (options.host == "none")
+        engine.add_subsystem(std::make_unique<engine::NoneHost>());
+    else
+        engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine));
 }
 
 }  // namespace app
