@@ -94,7 +94,9 @@ TEST_F(HostBridge, OperationsLogTheirTextsAndCallTheHostMethodsByExactName) {
         SCOPED_TRACE(c.name);
         engine::LogCapture log;
         c.run();
-        if (c.log) EXPECT_EQ(log.count(c.log), 1);
+        if (c.log) {
+            EXPECT_EQ(log.count(c.log), 1);
+        }
         EXPECT_EQ(RecordingActivity::calls(), c.host);
     }
 }
