@@ -12,16 +12,80 @@ namespace {
 JavaVM* g_vm = nullptr;
 std::atomic<int> g_live_globals{0};
 
+// Texts cross as UTF-16: JNI's own "UTF" is a modified form that standard UTF-8 does not always fit.
 std::string utf8(JNIEnv* e, jstring s) {
     if (!s) return {};
-    const char* chars = e->GetStringUTFChars(s, nullptr);
-    if (!chars) {
-        e->ExceptionClear();  // out of memory: the text is lost, not the game
+    const jsize n = e->GetStringLength(s);
+    std::u16string units(static_cast<size_t>(n), u'\0');
+    e->GetStringRegion(s, 0, n, reinterpret_cast<jchar*>(units.data()));
+    if (e->ExceptionCheck()) {
+        e->ExceptionClear();
         return {};
     }
-    std::string out(chars);
-    e->ReleaseStringUTFChars(s, chars);
+    std::string out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;  // a lone surrogate
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
     return out;
+}
+
+// Malformed UTF-8 becomes U+FFFD rather than reaching the JVM.
+std::u16string utf16(const std::string& s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && i + len <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned char cont = static_cast<unsigned char>(s[i + k]);
+            ok = (cont >> 6) == 0x2;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && c >= kMin[len] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        if (!ok) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += len;
+    }
+    return out;
+}
+
+jstring new_string(JNIEnv* e, const std::string& s) {
+    const std::u16string units = utf16(s);
+    return e->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
 }
 
 // Takes the pending exception, if any, and clears it; its toString() for the message.
@@ -59,7 +123,7 @@ public:
         values_.resize(args.size());
         for (size_t i = 0; i < args.size(); ++i) {
             if (auto* s = std::get_if<std::string>(&args[i])) {
-                strings_.emplace_back(e, e->NewStringUTF(s->c_str()));
+                strings_.emplace_back(e, new_string(e, *s));
                 check(e, what);
                 values_[i].l = strings_.back().get();
             } else if (auto* n = std::get_if<int32_t>(&args[i])) {

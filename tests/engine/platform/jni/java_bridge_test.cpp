@@ -64,6 +64,13 @@ TEST_F(JavaBridge, CallsInstanceMethodsByNameWithTypedArguments) {
               "typed(String hello world, int -7, boolean true)\nGameVideo1(String 1)\nchaping()\nChaPing()");
 }
 
+TEST_F(JavaBridge, TextsCrossInBothDirectionsWhole) {
+    JavaObject activity = current_activity();
+    activity.call_void("GameVideo1", {std::string("视频广告 \xF0\x9F\x8E\xAC")});  // a character beyond 16 bits
+    activity.call_void("GameVideo1", {std::string("a\xFFz")});                       // not UTF-8
+    EXPECT_EQ(RecordingActivity::calls(), "GameVideo1(String 视频广告 \xF0\x9F\x8E\xAC)\nGameVideo1(String a\xEF\xBF\xBDz)");
+}
+
 TEST_F(JavaBridge, AMissingMethodFailsAndTheNextCallStillWorks) {
     JavaObject activity = current_activity();
     try {
