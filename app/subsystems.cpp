@@ -4,10 +4,13 @@
 
 #include "engine/platform/desktop_host.h"
 #include "engine/platform/host.h"
+#include "engine/ui/ui_system.h"
 
 namespace app {
 
 void install_subsystems(engine::Engine& engine, Options& options) {
+    // Widgets take input and run their handlers headless too; they draw once a window is up.
+    engine.add_subsystem(std::make_unique<engine::UiSystem>(engine));
     // The host last: it reads whether the run ended up headless when it shows an ad.
     if (options.host == "none")
         engine.add_subsystem(std::make_unique<engine::NoneHost>());
