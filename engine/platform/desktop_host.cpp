@@ -1,9 +1,12 @@
 #include "engine/platform/desktop_host.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/platform/input.h"
+#include "engine/ui/gui.h"
 
 namespace engine {
 
@@ -84,6 +87,34 @@ void DesktopHost::before_update() {
     bool close = input.get_key_down(Key::Escape);
     for (const Pointer& p : input.pointers()) close = close || p.pressed;
     if (close) close_interstitial();
+}
+
+void DesktopHost::gui_begin() {
+    if (Application::headless()) return;
+    const bool video = state_->video_left.has_value();
+    if (!state_->interstitial && !video) return;
+    // Larger than any screen: the overlay covers the game whatever the window's size.
+    const Vec4 everything{0, 0, 16384, 16384};
+    GuiStyle big = GUI::skin().label;
+    big.fontSize = 36;
+    big.bold = true;
+    GuiStyle small = GUI::skin().label;
+    small.fontSize = 20;
+    std::string title, hint;
+    if (video) {
+        title = "Rewarded video";
+        hint = "The reward comes in " + std::to_string(static_cast<int>(std::ceil(*state_->video_left))) + " s";
+    } else {
+        title = "Advertisement";
+        hint = "Click, touch or press Escape to close";
+    }
+    const Color was = GUI::color;
+    GUI::color = {1, 1, 1, 1};
+    GUI::Window(0x4D43484F, everything, [&](int) {
+        GUI::Label({60, 60, 1000, 60}, title, big);
+        GUI::Label({60, 130, 1000, 40}, hint, small);
+    });
+    GUI::color = was;
 }
 
 }  // namespace engine

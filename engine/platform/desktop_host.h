@@ -35,6 +35,8 @@ public:
 
     void begin_frame() override;
     void before_update() override;
+    // Inside the immediate GUI's pass (the host is installed after the widgets): the overlays.
+    void gui_begin() override;
 
     struct State;
 

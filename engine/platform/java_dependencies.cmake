@@ -1,4 +1,4 @@
-# Java bridge: JNI headers and libjvm from the JDK; the player class is compiled into the build tree.
+# platform, Java bridge: JNI headers and libjvm from the JDK; the player class is compiled into the build tree.
 find_package(Java 17 REQUIRED COMPONENTS Development)
 if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
   # /usr/bin/javac is a link into the JDK; the JDK's root is two levels above the real file.

@@ -8,6 +8,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/desktop_host.h"
 #include "engine/platform/input.h"
+#include "engine/ui/ui_system.h"
 #include "support/test_engine.h"
 
 using engine::DesktopHost;
@@ -63,6 +64,7 @@ TEST(DesktopHost, RewardedVideoReportsAfterItsCountdownOfUnscaledTime) {
 TEST(DesktopHost, InterstitialIsAnOverlayThePlayerCloses) {
     testing_support::TestEngine e;
     auto& escape = static_cast<EscapeOnce&>(e->add_subsystem(std::make_unique<EscapeOnce>(*e)));
+    e->add_subsystem(std::make_unique<engine::UiSystem>(*e));  // the overlay goes through its GUI pass
     auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e)));
     {
         HeadlessFlag headless(true);
