@@ -66,30 +66,16 @@ void AndroidTool::Ad1Func(AndroidToolEnum kind) {
     call_host(gameVideo1, {std::to_string(static_cast<int32_t>(kind))});
 }
 
-void AndroidTool::Ad2Func() {
-    engine::log::info("插屏广告");
-    call_host(gameVideo2);
+void AndroidTool::say_and_call(const std::string& text, const std::string& method) {
+    engine::log::info(text);
+    call_host(method);
 }
 
-void AndroidTool::KeFu() {
-    engine::log::info("Kefu");
-    call_host("KeFu");
-}
-
-void AndroidTool::MoreGame() {
-    engine::log::info("MoreGame");
-    call_host("MoreGame");
-}
-
-void AndroidTool::Hide() {
-    engine::log::info("Hide");
-    call_host("Hide");
-}
-
-void AndroidTool::QuitGame() {
-    engine::log::info("QuitGame");
-    call_host("QuitGame");
-}
+void AndroidTool::Ad2Func() { say_and_call("插屏广告", gameVideo2); }
+void AndroidTool::KeFu() { say_and_call("Kefu", "KeFu"); }
+void AndroidTool::MoreGame() { say_and_call("MoreGame", "MoreGame"); }
+void AndroidTool::Hide() { say_and_call("Hide", "Hide"); }
+void AndroidTool::QuitGame() { say_and_call("QuitGame", "QuitGame"); }
 
 namespace {
 // A decimal 32-bit number with optional surrounding blanks and sign, as the host writes it.

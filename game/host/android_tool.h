@@ -49,6 +49,8 @@ public:
 
 private:
     void call_host(const std::string& method, const std::vector<std::string>& args = {});
+    // Logs `text`, then calls the host's no-argument `method`.
+    void say_and_call(const std::string& text, const std::string& method);
 
     // The host's player class and its running activity, held for the bridge's lifetime.
     std::unique_ptr<engine::HostActivity> jo;
