@@ -1,6 +1,10 @@
 #include "engine/platform/java_bridge.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -22,6 +26,34 @@ JavaObject current_activity() {
     return JavaClass::find(engine::JniHost::kPlayerClass)
         .static_object_field(engine::JniHost::kActivityField, engine::JniHost::kActivityType);
 }
+
+// Standard output of the process (where the JVM's warnings go) while it lives.
+class StdoutCapture {
+public:
+    StdoutCapture() : file_(testing_support::temp_path("jvm_stdout.txt")) {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+    }
+    ~StdoutCapture() { restore(); }
+    std::string text() {
+        restore();
+        return testing_support::read_file(file_);
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::string file_;
+    int saved_ = -1;
+};
 
 class JavaBridge : public ::testing::Test {
 protected:
@@ -112,6 +144,17 @@ TEST_F(JavaBridge, MissingClassesAndFieldsFail) {
 TEST_F(JavaBridge, HostCallsReleaseTheirHandlesOnEveryPath) {
     testing_support::TestEngine e;
     auto& host = static_cast<engine::Host&>(e->add_subsystem(std::make_unique<engine::JniHost>(*e)));
+    // Many calls on the main thread, which never returns to Java: local references left behind
+    // pile up there, and the JVM's checks (-Xcheck:jni) say so on standard output.
+    {
+        StdoutCapture out;
+        for (int i = 0; i < 200; ++i) {
+            host.call("GameVideo1", {"1"});
+            EXPECT_THROW(host.call("GameVideo1", {"1", "2"}), engine::HostError);
+        }
+        RecordingActivity::calls();
+        EXPECT_EQ(out.text().find("JNI local refs"), std::string::npos) << out.text();
+    }
     host.call("MoreGame");
     EXPECT_EQ(engine::java::GlobalRef::live(), baseline_);
     EXPECT_THROW(host.call("NoSuchThing"), engine::HostError);
