@@ -28,7 +28,7 @@ void BM_AnimatedTraps(benchmark::State& state) {
     e.reset_scene("Bench");
     auto clip = swing();
     for (int i = 0; i < kTraps; ++i) {
-        auto& trap = e.create_object("Trap" + std::to_string(i));
+        auto& trap = e.create_object(std::to_string(i));
         e.create_object("Blade", &trap.transform());
         auto& anim = trap.add_component<engine::Animation>();
         anim.AddClip(clip);
@@ -44,7 +44,7 @@ void BM_HandSetRotations(benchmark::State& state) {
     e.reset_scene("Bench");
     std::vector<engine::Transform*> blades;
     for (int i = 0; i < kTraps; ++i) {
-        auto& trap = e.create_object("Trap" + std::to_string(i));
+        auto& trap = e.create_object(std::to_string(i));
         blades.push_back(&e.create_object("Blade", &trap.transform()).transform());
     }
     float t = 0;
