@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/render/components.h"
 #include "engine/core/scene_loader.h"
 #include "support/test_engine.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 using engine::AudioClip;
 using engine::AudioSource;
+using engine::Vec3;
 
 std::shared_ptr<AudioClip> tone(float seconds, float hz = 440, int rate = 8000) {
     std::vector<short> s(static_cast<size_t>(seconds * rate));
@@ -148,7 +151,7 @@ TEST(PlayClipAtPoint, PlacesAOneShotObjectThatGoesAwayWhenTheClipEnds) {
     engine::play_clip_at_point(nullptr, {0, 0, 0});
     auto* o = e->find("One shot audio");
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->transform().position(), engine::Vec3(1, 2, 3));
+    EXPECT_EQ(o->transform().position(), Vec3(1, 2, 3));
     auto* src = o->get_component<AudioSource>();
     EXPECT_TRUE(src->isPlaying());
     EXPECT_EQ(src->volume(), 0.5f);
@@ -158,6 +161,31 @@ TEST(PlayClipAtPoint, PlacesAOneShotObjectThatGoesAwayWhenTheClipEnds) {
     EXPECT_NE(e->find("One shot audio"), nullptr);
     e.frames(8);
     EXPECT_EQ(e->find("One shot audio"), nullptr);
+}
+
+TEST(AudioListenerPose, FollowsTheMainCameraElseAnObjectTaggedMainCamera) {
+    testing_support::TestEngine e;
+    e->add_subsystem(engine::AudioSystem::without_device());
+    auto& marker = e->create_object("Marker");
+    marker.set_tag("MainCamera");
+    marker.transform().set_position({0, 0, 9});
+    e.frames(1);
+    EXPECT_EQ(engine::AudioListener::position(), Vec3(0, 0, 9)) << "no camera: the tagged object";
+
+    auto& side = e->create_object("Side");
+    side.add_component<engine::Camera>();
+    side.transform().set_position({1, 0, 0});
+    auto& main = e->create_object("Main");
+    main.set_tag("MainCamera");
+    auto& main_cam = main.add_component<engine::Camera>();
+    main.transform().set_position({2, 0, 0});
+    main.transform().set_euler_angles({0, 90, 0});
+    e.frames(1);
+    EXPECT_EQ(engine::AudioListener::position(), Vec3(2, 0, 0));
+    EXPECT_NEAR((engine::AudioListener::rotation() * engine::kForward).x, 1.0f, 1e-5f);
+    main_cam.set_enabled(false);
+    e.frames(1);
+    EXPECT_EQ(engine::AudioListener::position(), Vec3(1, 0, 0)) << "the enabled camera";
 }
 
 // --- clips from files ----------------------------------------------------------------------------------
