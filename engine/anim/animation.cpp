@@ -507,7 +507,11 @@ void Animator::update() {
 ENGINE_REGISTER_COMPONENT(Animation) {
     type.field("clip", &Animation::clip)
         .field("clips", &Animation::clips)
-        .field("playAutomatically", &Animation::playAutomatically);
+        .field("playAutomatically", &Animation::playAutomatically)
+        // For traces (--watch): whether any clip plays. Scenes cannot set it.
+        .property<bool>(
+            "isPlaying", [](const Animation& a) { return a.isPlaying(); },
+            [](Animation&, const bool&) { throw FieldError("isPlaying is read-only: Play and Stop set it"); });
 }
 
 ENGINE_REGISTER_COMPONENT(Animator) { type.field("clip", &Animator::clip).field("speed", &Animator::speed); }

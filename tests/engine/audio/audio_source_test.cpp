@@ -100,6 +100,22 @@ TEST(AudioSourceHeadless, VolumesReadBackClampedFromCodeAndFromSceneFiles) {
     EXPECT_EQ(loaded->minDistance, 5.0f);
     ASSERT_NE(loaded->get_clip(), nullptr) << "the generated gear click loads through the content roots";
     EXPECT_GT(loaded->get_clip()->length(), 0.01f);
+
+    // The playing state can be watched in traces but not set by a scene.
+    auto* playing = engine::TypeRegistry::get().find_field("AudioSource", "isPlaying");
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->write(*loaded), false);
+    loaded->Play();
+    EXPECT_EQ(playing->write(*loaded), true);
+    try {
+        loader.build_json(engine::Json::parse(
+                              R"({"objects": [{"name": "T", "components": [{"type": "AudioSource", "isPlaying": true}]}]})"),
+                          "forced.json");
+        ADD_FAILURE() << "a scene set isPlaying";
+    } catch (const engine::SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("isPlaying is read-only"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("forced.json"), std::string::npos) << e.what();
+    }
 }
 
 TEST(AudioSourceHeadless, AMissingClipPlaysNothingAndSaysSoOnce) {
