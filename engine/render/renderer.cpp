@@ -99,7 +99,8 @@ float sun_visibility() {
 void main() {
     vec4 base = u_color * v_color;
     if (u_has_texture != 0) base *= texture(u_texture, v_uv);
-    vec3 albedo = pow(base.rgb, vec3(2.2));
+    // Light adds up in linear space; gamma 2 (square in, square root out) is close enough and cheap.
+    vec3 albedo = base.rgb * base.rgb;
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     float sun = max(dot(n, u_sun_dir), 0.0);
@@ -114,7 +115,7 @@ void main() {
     vec3 c = albedo * light;
     float f = u_fog_density * length(v_world - u_camera_position);
     c = mix(c, u_fog_color, 1.0 - exp(-f * f));
-    o_color = vec4(pow(c, vec3(1.0 / 2.2)), base.a);
+    o_color = vec4(sqrt(c), base.a);
 }
 )";
 
@@ -131,20 +132,22 @@ out vec4 o_color;
 void main() { o_color = vec4(1.0); }
 )";
 
+// The sky is drawn after the opaque world at the far plane, so only what shows of it is shaded.
 const char* kSkyVertex = R"(
-out vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_camera_position;
+out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
+    vec4 far_point = u_inverse_view_proj * vec4(p, 1.0, 1.0);
+    v_ray = far_point.xyz / far_point.w - u_camera_position;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
 precision highp float;
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_proj;
-uniform vec3 u_camera_position;
+in vec3 v_ray;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
@@ -152,11 +155,14 @@ uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 out vec4 o_color;
 void main() {
-    vec4 far_point = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position);
-    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_zenith, pow(dir.y, 0.55)) : mix(u_horizon, u_ground, clamp(-dir.y * 6.0, 0.0, 1.0));
+    vec3 dir = normalize(v_ray);
+    float up = dir.y;
+    vec3 c = up >= 0.0 ? mix(u_horizon, u_zenith, sqrt(up)) : mix(u_horizon, u_ground, clamp(-up * 6.0, 0.0, 1.0));
     float s = max(dot(dir, u_sun_dir), 0.0);
-    c += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18);
+    float glow = s * s;
+    glow *= glow;
+    glow *= glow;  // s^8: the warm haze round the sun
+    c += u_sun_color * (glow * 0.16 + smoothstep(0.9995, 0.9998, s) * 1.5);
     o_color = vec4(c, 1.0);
 }
 )";
@@ -196,8 +202,8 @@ void main() {
     }
     if (a <= 0.003) discard;
     float f = u_fog_density * length(v_world - u_camera_position);
-    vec3 c = mix(pow(v_color.rgb, vec3(2.2)), u_fog_color, 1.0 - exp(-f * f));
-    o_color = vec4(pow(c, vec3(1.0 / 2.2)), min(a, 1.0));
+    vec3 c = mix(v_color.rgb * v_color.rgb, u_fog_color, 1.0 - exp(-f * f));
+    o_color = vec4(sqrt(c), min(a, 1.0));
 }
 )";
 
@@ -253,7 +259,7 @@ struct Program {
 };
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
-Vec3 linear(const Color& c) { return glm::pow(rgb(c), Vec3(2.2f)); }
+Vec3 linear(const Color& c) { return rgb(c) * rgb(c); }  // gamma 2, as the shaders use
 
 struct GpuMesh {
     std::weak_ptr<const MeshData> source;
@@ -517,9 +523,12 @@ void Renderer::Impl::ensure_shadow_map(int size) {
 
 void Renderer::Impl::render_frame() {
     Engine* engine = Engine::current_or_null();
-    const Vec2 size = window->drawable_size();
-    const int width = std::max(1, static_cast<int>(size.x)), height = std::max(1, static_cast<int>(size.y));
     const auto& q = quality::current();
+    const Vec2 size = window->drawable_size();
+    const int window_w = std::max(1, static_cast<int>(size.x)), window_h = std::max(1, static_cast<int>(size.y));
+    const float scale = q.msaa_samples > 1 ? 1.0f : std::clamp(q.render_scale, 0.25f, 1.0f);
+    const int width = std::max(1, static_cast<int>(std::lround(window_w * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(window_h * scale)));
 
     // Cameras in depth order; the first one's view decides the shadow map.
     std::vector<Camera*> cameras;
@@ -678,26 +687,7 @@ void Renderer::Impl::render_frame() {
             Color bgc = cam->backgroundColor;
             Vec3 zenith = rgb(bgc);
             Vec3 horizon = glm::mix(zenith, rgb(environment.horizon), environment.horizon_blend);
-            Vec3 fog_linear = glm::pow(horizon, Vec3(2.2f));
-
-            if (cam->clearSky) {
-                glDisable(GL_DEPTH_TEST);
-                glDepthMask(GL_FALSE);
-                glDisable(GL_BLEND);
-                glDisable(GL_CULL_FACE);
-                glUseProgram(sky.id);
-                sky.set("u_inverse_view_proj", glm::inverse(view_proj));
-                sky.set("u_camera_position", cam_pos);
-                sky.set("u_zenith", zenith);
-                sky.set("u_horizon", horizon);
-                sky.set("u_ground", horizon * 0.8f);
-                sky.set("u_sun_dir", sun_dir);
-                sky.set("u_sun_color", sun ? rgb(sun->color) * std::min(sun->intensity, 1.5f) : Vec3(0));
-                glBindVertexArray(empty_vao);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                ++counting.draw_calls;
-                ++counting.triangles;
-            }
+            Vec3 fog_linear = horizon * horizon;
 
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
@@ -751,14 +741,44 @@ void Renderer::Impl::render_frame() {
                 draw_elements(d.mesh->index_count);
                 ++counting.meshes_drawn;
             };
+            std::vector<std::pair<float, const Draw*>> opaque;
             for (const Draw& d : draws) {
-                if (!sphere_visible(planes, d.centre, d.radius)) {
+                float distance = glm::distance(d.centre, cam_pos);
+                if (distance - d.radius > draw_distance || !sphere_visible(planes, d.centre, d.radius)) {
                     ++counting.meshes_culled;
                     continue;
                 }
                 if (d.renderer->color.a < 0.999f) transparent.push_back(&d);
-                else draw_one(d);
+                // Near to far, so the depth test spares shading hidden pixels; the ground and other
+                // large pieces last, as they lie behind most things.
+                else opaque.emplace_back(d.radius > 40 ? 1e9f + distance : distance, &d);
             }
+            std::sort(opaque.begin(), opaque.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            for (auto& [key, d] : opaque) draw_one(*d);
+            if (cam->clearSky) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glDepthMask(GL_FALSE);
+                glDisable(GL_BLEND);
+                glDisable(GL_CULL_FACE);
+                glUseProgram(sky.id);
+                sky.set("u_inverse_view_proj", glm::inverse(view_proj));
+                sky.set("u_camera_position", cam_pos);
+                sky.set("u_zenith", zenith);
+                sky.set("u_horizon", horizon);
+                sky.set("u_ground", horizon * 0.8f);
+                sky.set("u_sun_dir", sun_dir);
+                sky.set("u_sun_color", sun ? rgb(sun->color) * std::min(sun->intensity, 1.5f) : Vec3(0));
+                glBindVertexArray(empty_vao);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                ++counting.draw_calls;
+                ++counting.triangles;
+                glDepthMask(GL_TRUE);
+                glEnable(GL_CULL_FACE);
+                glUseProgram(lit.id);
+                bound_vao = 0;
+            }
+
             if (!transparent.empty()) {
                 std::sort(transparent.begin(), transparent.end(), [&](const Draw* a, const Draw* b) {
                     return glm::distance(a->centre, cam_pos) > glm::distance(b->centre, cam_pos);
@@ -854,9 +874,10 @@ void Renderer::Impl::render_frame() {
     glUseProgram(0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, window_w, window_h, GL_COLOR_BUFFER_BIT,
+                      width == window_w && height == window_h ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, window_w, window_h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
