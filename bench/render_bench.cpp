@@ -119,6 +119,24 @@ void run(benchmark::State& state, bool batched, int quality, int boxes = kBoxes)
     Quality::set_level(5);
 }
 
+// What showing a frame costs by itself: clear and present, no renderer.
+void BM_PresentOnly(benchmark::State& state) {
+    setenv("LP_NUM_THREADS", "2", 0);
+    testing_support::VirtualDisplay display{1280, 720};
+    log::set_stderr_enabled(false);
+    Engine e;
+    e.reset_scene("Bench");
+    auto w = Window::open(e, "render bench", 1280, 720);
+    if (!w) {
+        state.SkipWithError("no window (Xvfb and Mesa are needed)");
+        return;
+    }
+    w->set_vsync(false);
+    e.add_subsystem(std::move(w));
+    for (auto _ : state) e.frame(1.0f / 60);
+}
+BENCHMARK(BM_PresentOnly)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
+
 // The floor: sky, ground and the sun, no blocks.
 void BM_EmptyCourse(benchmark::State& state) { run(state, true, static_cast<int>(state.range(0)), 0); }
 void BM_CourseUnbatched(benchmark::State& state) { run(state, false, 5); }

@@ -61,11 +61,9 @@ in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_shadow;
 uniform vec4 u_color;
-uniform int u_has_texture;
 uniform sampler2D u_texture;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
-uniform int u_shadow_taps;
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_texel;
 uniform vec3 u_ambient_sky;
@@ -78,40 +76,46 @@ uniform vec3 u_fog_color;
 uniform float u_fog_density;
 out vec4 o_color;
 
+// SHADOW_TAPS (0, 1 or 4), TEXTURED and POINT_LIGHTS pick the variant: a software rasteriser runs
+// both sides of a branch, so what a draw does not need is compiled out rather than skipped.
 float sun_visibility() {
-    if (u_shadow_taps == 0) return 1.0;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
     vec3 p = v_shadow.xyz / v_shadow.w;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float lit;
-    if (u_shadow_taps == 1) {
-        lit = texture(u_shadow_map, p);
-    } else {
-        float o = u_shadow_texel * 0.75;
-        lit = 0.25 * (texture(u_shadow_map, p + vec3(-o, -o, 0.0)) + texture(u_shadow_map, p + vec3(o, -o, 0.0)) +
-                      texture(u_shadow_map, p + vec3(-o, o, 0.0)) + texture(u_shadow_map, p + vec3(o, o, 0.0)));
-    }
-    // Fade out towards the edge of the shadowed area instead of ending on a line.
+#if SHADOW_TAPS == 1
+    float lit = texture(u_shadow_map, p);
+#else
+    float o = u_shadow_texel * 0.75;
+    float lit = 0.25 * (texture(u_shadow_map, p + vec3(-o, -o, 0.0)) + texture(u_shadow_map, p + vec3(o, -o, 0.0)) +
+                        texture(u_shadow_map, p + vec3(-o, o, 0.0)) + texture(u_shadow_map, p + vec3(o, o, 0.0)));
+#endif
+    // Fade out towards the edge of the shadowed area instead of ending on a line; nothing beyond it.
     vec2 edge = min(p.xy, 1.0 - p.xy);
-    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0) * step(p.z, 1.0);
     return mix(1.0, lit, fade);
+#endif
 }
 
 void main() {
     vec4 base = u_color * v_color;
-    if (u_has_texture != 0) base *= texture(u_texture, v_uv);
+#if TEXTURED
+    base *= texture(u_texture, v_uv);
+#endif
     // Light adds up in linear space; gamma 2 (square in, square root out) is close enough and cheap.
     vec3 albedo = base.rgb * base.rgb;
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
-    float sun = max(dot(n, u_sun_dir), 0.0);
-    if (sun > 0.0) sun *= sun_visibility();
+    float sun = max(dot(n, u_sun_dir), 0.0) * sun_visibility();
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5) + u_sun_color * sun;
+#if POINT_LIGHTS
     for (int i = 0; i < u_point_count; ++i) {
         vec3 d = u_point_position[i].xyz - v_world;
         float dist = length(d);
         float fall = clamp(1.0 - dist / u_point_position[i].w, 0.0, 1.0);
         light += u_point_color[i] * (fall * fall) * (0.35 + 0.65 * max(dot(n, d / max(dist, 1e-4)), 0.0));
     }
+#endif
     vec3 c = albedo * light;
     float f = u_fog_density * length(v_world - u_camera_position);
     c = mix(c, u_fog_color, 1.0 - exp(-f * f));
@@ -207,8 +211,8 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* body, const char* name) {
-    std::string source = std::string("#version 330 core\n") + body;
+GLuint compile(GLenum kind, const char* body, const char* name, const std::string& defines) {
+    std::string source = std::string("#version 330 core\n") + defines + body;
     const char* src = source.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -227,8 +231,8 @@ struct Program {
     GLuint id = 0;
     std::map<std::string, GLint, std::less<>> locations;
 
-    void build(const char* vs, const char* fs, const char* name) {
-        GLuint v = compile(GL_VERTEX_SHADER, vs, name), f = compile(GL_FRAGMENT_SHADER, fs, name);
+    void build(const char* vs, const char* fs, const char* name, const std::string& defines = "") {
+        GLuint v = compile(GL_VERTEX_SHADER, vs, name, defines), f = compile(GL_FRAGMENT_SHADER, fs, name, defines);
         id = glCreateProgram();
         glAttachShader(id, v);
         glAttachShader(id, f);
@@ -303,7 +307,21 @@ struct Renderer::Impl {
     Stats stats, counting;
     Environment environment;
 
-    Program lit, depth, sky, sprite;
+    Program depth, sky, sprite;
+    // Lit variants by shadow taps (0, 1, 4), texture and point lights; built when first needed.
+    std::map<int, Program> lit_variants;
+    long long camera_pass = 0;              // bumped for every camera drawn
+    std::map<int, long long> variant_pass;  // the pass whose frame values a variant holds
+    Program& lit_variant(int taps, bool textured, bool points) {
+        int key = taps * 4 + (textured ? 2 : 0) + (points ? 1 : 0);
+        auto it = lit_variants.find(key);
+        if (it != lit_variants.end()) return it->second;
+        Program& p = lit_variants[key];
+        std::string defines = "#define SHADOW_TAPS " + std::to_string(taps) + "\n#define TEXTURED " + (textured ? "1" : "0") +
+                              "\n#define POINT_LIGHTS " + (points ? "1" : "0") + "\n";
+        p.build(kLitVertex, kLitFragment, "lit", defines);
+        return p;
+    }
     GLuint empty_vao = 0;
     GLuint white_texture = 0;
     std::map<const MeshData*, GpuMesh> meshes;
@@ -361,7 +379,6 @@ void Renderer::render() {
 }
 
 void Renderer::Impl::init() {
-    lit.build(kLitVertex, kLitFragment, "lit");
     depth.build(kDepthVertex, kDepthFragment, "depth");
     sky.build(kSkyVertex, kSkyFragment, "sky");
     sprite.build(kSpriteVertex, kSpriteFragment, "sprite");
@@ -396,7 +413,9 @@ void Renderer::Impl::release() {
     meshes.clear();
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.second);
     textures.clear();
-    for (GLuint p : {lit.id, depth.id, sky.id, sprite.id}) glDeleteProgram(p);
+    for (auto& [key, p] : lit_variants) glDeleteProgram(p.id);
+    lit_variants.clear();
+    for (GLuint p : {depth.id, sky.id, sprite.id}) glDeleteProgram(p);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteVertexArrays(1, &sprite_vao);
     glDeleteBuffers(1, &sprite_vbo);
@@ -652,6 +671,9 @@ void Renderer::Impl::render_frame() {
             GLuint bound = 0;
             for (const Draw& d : draws) {
                 if (!d.renderer->castShadows || d.renderer->color.a < 0.5f) continue;
+                // A plane is one-sided ground: what it would shade lies beneath it, out of sight, and
+                // in a software rasteriser it would fill the whole map for nothing.
+                if (d.renderer->mesh == "plane") continue;
                 if (!sphere_visible(planes, d.centre, d.radius)) continue;
                 if (d.mesh->vao != bound) glBindVertexArray(bound = d.mesh->vao);
                 depth.set("u_model", d.model);
@@ -698,46 +720,53 @@ void Renderer::Impl::render_frame() {
             glFrontFace(GL_CW);
             glDisable(GL_BLEND);
 
-            glUseProgram(lit.id);
-            lit.set("u_view_proj", view_proj);
-            lit.set("u_shadow_matrix", shadow_matrix);
-            lit.set("u_normal_bias", shadow_texel_world * 1.5f);
-            lit.set("u_sun_dir", sun_dir);
-            lit.set("u_sun_color", sun_color);
-            lit.set("u_shadow_taps", shadows ? q.shadow_taps : 0);
-            lit.set("u_shadow_texel", shadows ? 1.0f / static_cast<float>(q.shadow_map_size) : 0.0f);
-            lit.set("u_ambient_sky", linear(environment.ambient_sky));
-            lit.set("u_ambient_ground", linear(environment.ambient_ground));
-            lit.set("u_camera_position", cam_pos);
-            lit.set("u_fog_color", fog_linear);
-            lit.set("u_fog_density", fog_density);
-            lit.set("u_texture", 0);
-            lit.set("u_shadow_map", 1);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, shadows ? shadow_texture : 0);
             glActiveTexture(GL_TEXTURE0);
-            int point_count = static_cast<int>(points.size());
-            lit.set("u_point_count", point_count);
-            for (int i = 0; i < point_count; ++i) {
-                Vec3 p = points[i]->transform().position();
-                std::string idx = "[" + std::to_string(i) + "]";
-                lit.set("u_point_position" + idx, Vec4(p, points[i]->range));
-                lit.set("u_point_color" + idx, linear(points[i]->color) * points[i]->intensity);
-            }
+            const int taps = shadows ? (q.shadow_taps >= 4 ? 4 : 1) : 0;
+            const int point_count = static_cast<int>(points.size());
+            ++camera_pass;
+            Program* lit = nullptr;
+            // Binds the variant a draw needs and gives it this camera's values the first time.
+            auto use_lit = [&](bool textured) {
+                Program& p = lit_variant(taps, textured, point_count > 0);
+                if (&p == lit) return;
+                lit = &p;
+                glUseProgram(p.id);
+                if (variant_pass[p.id] == camera_pass) return;
+                variant_pass[p.id] = camera_pass;
+                p.set("u_view_proj", view_proj);
+                p.set("u_shadow_matrix", shadow_matrix);
+                p.set("u_normal_bias", shadow_texel_world * 1.5f);
+                p.set("u_sun_dir", sun_dir);
+                p.set("u_sun_color", sun_color);
+                p.set("u_shadow_texel", shadows ? 1.0f / static_cast<float>(q.shadow_map_size) : 0.0f);
+                p.set("u_ambient_sky", linear(environment.ambient_sky));
+                p.set("u_ambient_ground", linear(environment.ambient_ground));
+                p.set("u_camera_position", cam_pos);
+                p.set("u_fog_color", fog_linear);
+                p.set("u_fog_density", fog_density);
+                p.set("u_texture", 0);
+                p.set("u_shadow_map", 1);
+                p.set("u_point_count", point_count);
+                for (int i = 0; i < point_count; ++i) {
+                    std::string idx = "[" + std::to_string(i) + "]";
+                    p.set("u_point_position" + idx, Vec4(points[i]->transform().position(), points[i]->range));
+                    p.set("u_point_color" + idx, linear(points[i]->color) * points[i]->intensity);
+                }
+            };
 
             auto planes = frustum_planes(view_proj);
             std::vector<const Draw*> transparent;
             GLuint bound_vao = 0, bound_texture = ~0u;
             auto draw_one = [&](const Draw& d) {
+                use_lit(d.texture != white_texture);
                 if (d.mesh->vao != bound_vao) glBindVertexArray(bound_vao = d.mesh->vao);
-                if (d.texture != bound_texture) {
-                    glBindTexture(GL_TEXTURE_2D, bound_texture = d.texture);
-                    lit.set("u_has_texture", d.texture != white_texture ? 1 : 0);
-                }
-                lit.set("u_model", d.model);
-                lit.set("u_normal_matrix", glm::inverse(glm::transpose(glm::mat3(d.model))));
+                if (d.texture != bound_texture) glBindTexture(GL_TEXTURE_2D, bound_texture = d.texture);
+                lit->set("u_model", d.model);
+                lit->set("u_normal_matrix", glm::inverse(glm::transpose(glm::mat3(d.model))));
                 const Color& c = d.renderer->color;
-                lit.set("u_color", Vec4(c.r, c.g, c.b, c.a));
+                lit->set("u_color", Vec4(c.r, c.g, c.b, c.a));
                 draw_elements(d.mesh->index_count);
                 ++counting.meshes_drawn;
             };
@@ -775,7 +804,7 @@ void Renderer::Impl::render_frame() {
                 ++counting.triangles;
                 glDepthMask(GL_TRUE);
                 glEnable(GL_CULL_FACE);
-                glUseProgram(lit.id);
+                lit = nullptr;
                 bound_vao = 0;
             }
 
