@@ -269,6 +269,11 @@ struct GpuMesh {
     std::weak_ptr<const MeshData> source;
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei index_count = 0;
+    void free() {
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(1, &vbo);
+        glDeleteBuffers(1, &ebo);
+    }
 };
 
 struct Draw {
@@ -405,11 +410,7 @@ void Renderer::Impl::init() {
 }
 
 void Renderer::Impl::release() {
-    for (auto& [k, m] : meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-    }
+    for (auto& [k, m] : meshes) m.free();
     meshes.clear();
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.second);
     textures.clear();
@@ -432,9 +433,7 @@ GpuMesh* Renderer::Impl::gpu_mesh(const std::shared_ptr<const MeshData>& data) {
     if (it != meshes.end()) {
         if (!it->second.source.expired()) return &it->second;
         // The address was freed and reused by another mesh.
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ebo);
+        it->second.free();
         meshes.erase(it);
     }
     struct Vertex {
@@ -914,9 +913,7 @@ void Renderer::Impl::render_frame() {
     if (frame % 120 == 0)
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (it->second.source.expired()) {
-                glDeleteVertexArrays(1, &it->second.vao);
-                glDeleteBuffers(1, &it->second.vbo);
-                glDeleteBuffers(1, &it->second.ebo);
+                it->second.free();
                 it = meshes.erase(it);
             } else {
                 ++it;
