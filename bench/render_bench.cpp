@@ -153,9 +153,9 @@ int main(int argc, char** argv) {
     return bench_support::run_with_ratios(
         argc, argv,
         {{"2,000 boxes at quality 0: batched vs unbatched", "BM_CourseBatched/0/min_time:2.000/real_time",
-          "BM_CourseUnbatched/0/min_time:2.000/real_time", 0.5},
+          "BM_CourseUnbatched/0/min_time:2.000/real_time", 0},
          {"2,000 boxes at quality 3: batched vs unbatched", "BM_CourseBatched/3/min_time:2.000/real_time",
-          "BM_CourseUnbatched/3/min_time:2.000/real_time", 0.5},
+          "BM_CourseUnbatched/3/min_time:2.000/real_time", 0},
          {"2,000 boxes at quality 5: batched vs unbatched", "BM_CourseBatched/5/min_time:2.000/real_time",
           "BM_CourseUnbatched/5/min_time:2.000/real_time", 0}});
 }

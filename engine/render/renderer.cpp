@@ -602,8 +602,8 @@ void Renderer::Impl::render_frame() {
             }
         }
         Camera* view_camera = cameras.front();
-        for (Camera* c : cameras)
-            if (c == Camera::main()) view_camera = c;
+        if (Camera* main = Camera::main(); main && std::find(cameras.begin(), cameras.end(), main) != cameras.end())
+            view_camera = main;
         const Vec3 eye = view_camera->transform().position();
         if (points.size() > 8) {
             std::partial_sort(points.begin(), points.begin() + 8, points.end(), [&](Light* a, Light* b) {
