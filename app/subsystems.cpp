@@ -4,9 +4,9 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/desktop_host.h"
 #include "engine/platform/host.h"
-#include "engine/physics/physics_world.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
@@ -32,8 +32,7 @@ void install_subsystems(engine::Engine& engine, Options& options) {
     engine.add_subsystem(std::make_unique<engine::UiSystem>(engine));
     // Headless runs have no audio device; sources keep their state and play nothing.
     engine.add_subsystem(options.headless ? engine::AudioSystem::without_device() : engine::AudioSystem::with_device());
-    // The host last: its overlays go through the widgets' GUI pass, and it reads whether the run
-    // ended up headless when it shows an ad.
+    // The host last: it reads whether the run ended up headless when it shows an ad.
     if (options.host == "none")
         engine.add_subsystem(std::make_unique<engine::NoneHost>());
     else
