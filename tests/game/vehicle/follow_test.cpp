@@ -29,8 +29,8 @@ CameraRig make_camera(engine::Engine& e, float rotation_damping, float height_da
     return {&t, &f};
 }
 
-float horizontal_distance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
-using engine::Vec2;
+float horizontal_distance(const Vec3& a, const Vec3& b) { return glm::length(engine::Vec2(a.x - b.x, a.z - b.z)); }
+float signed_angle(float a) { return game::Wrap(a + 180, 360) - 180; }
 
 TEST(SmoothFollow, FindsThePlayerAfterTwoAndAHalfSecondsOfGameTime) {
     testing_support::TestEngine e;
@@ -57,7 +57,7 @@ TEST(SmoothFollow, WithoutDampingOnlyTheHorizontalPlaceFollows) {
         const Vec3 cam = c.follow->transform().position();
         EXPECT_NEAR(cam.y, 1, 1e-4);
         EXPECT_NEAR(horizontal_distance(cam, c.target->transform().position()), 10, 1e-3);
-        EXPECT_NEAR(c.follow->transform().euler_angles().y, 0, 1e-2);
+        EXPECT_NEAR(signed_angle(c.follow->transform().euler_angles().y), 0, 1e-2);
     }
 }
 
@@ -69,8 +69,7 @@ TEST(SmoothFollow, TurnsTheShortWayAndLooksAtTheTarget) {
     float last = 0;
     for (int i = 0; i < 20; ++i) {
         e.frames(1);
-        float heading = c.follow->transform().euler_angles().y;
-        float signed_heading = heading > 180 ? heading - 360 : heading;
+        float signed_heading = signed_angle(c.follow->transform().euler_angles().y);
         EXPECT_LE(signed_heading, last + 1e-3) << "swings through negative headings";
         last = signed_heading;
         EXPECT_NEAR(horizontal_distance(c.follow->transform().position(), c.target->transform().position()), 10, 1e-3);
