@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/input.h"
 #include "game/vehicle/bike_control.h"

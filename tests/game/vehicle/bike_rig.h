@@ -29,9 +29,9 @@ struct RigOptions {
     std::string front_name = "Front";
     std::string back_name = "Back";
     float wheel_side_offset = 0;  // sideways offset of the wheel meshes
-    Vec3 position{0, 0.6f, 0};
+    Vec3 position{0, 0.4f, 0};
     Vec3 euler{0, 0, 0};
-    float mass = 1000;
+    float mass = 400;
 };
 
 inline void install_physics(engine::Engine& e) {

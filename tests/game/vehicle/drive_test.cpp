@@ -210,8 +210,8 @@ TEST(DriveStep, BothWheelsInTheAirPullTheBikeDown) {
         EXPECT_EQ(r.rb->center_of_mass(), Vec3(0, 0.2f, 0)) << crashed;
         EXPECT_FLOAT_EQ(r.rb->angular_drag, 1) << crashed;
         EXPECT_FALSE(r.bike->grounded);
-        // Gravity plus two pulls of 10000 N on 1000 kg over one step.
-        EXPECT_NEAR(r.rb->velocity().y, -(9.81f + 20.0f) * 0.02f, 0.02f) << crashed;
+        // Gravity plus two pulls of 10000 N over one step.
+        EXPECT_NEAR(r.rb->velocity().y, -(9.81f + 20000 / r.rb->mass) * 0.02f, 0.02f) << crashed;
         EXPECT_EQ(r.front().enabled(), !crashed);
     }
 }

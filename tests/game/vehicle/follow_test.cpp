@@ -87,6 +87,8 @@ TEST(SmoothFollow, DestroyedTargetStopsTheCamera) {
     e.frames(2);
     Vec3 before = c.follow->transform().position();
     e->destroy(*c.target);
+    e.frames(1);  // gone at the end of this frame
+    before = c.follow->transform().position();
     e.frames(3);
     EXPECT_EQ(c.follow->transform().position(), before);
 }

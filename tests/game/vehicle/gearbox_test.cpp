@@ -4,6 +4,7 @@
 
 #include "bike_rig.h"
 #include "engine/platform/input.h"
+#include "engine/platform/input_script.h"
 #include "support/test_engine.h"
 
 namespace {
@@ -61,34 +62,36 @@ TEST(Gearbox, ChangesInsideTheDelayAreRefused) {
     o.automatic = false;
     Rig r = make_bike(*e, o);
     game::BikeControl& b = *r.bike;
-    auto& in = e->input();
-    auto press = [&](engine::Key k) {
-        in.set_key(k, true);
-        step(*e);
-        in.set_key(k, false);
-        step(*e);
+    // Key presses at 50 frames a second: frame n ends at level time n / 50.
+    auto script = engine::InputScript::parse(R"({"events": [
+        {"frame": 1, "key": "PageUp", "state": "down"},   {"frame": 2, "key": "PageUp", "state": "up"},
+        {"frame": 26, "key": "PageUp", "state": "down"},  {"frame": 27, "key": "PageUp", "state": "up"},
+        {"frame": 56, "key": "PageUp", "state": "down"},  {"frame": 57, "key": "PageUp", "state": "up"},
+        {"frame": 120, "key": "PageDown", "state": "down"}, {"frame": 121, "key": "PageDown", "state": "up"},
+        {"frame": 126, "key": "PageDown", "state": "down"}, {"frame": 127, "key": "PageDown", "state": "up"},
+        {"frame": 133, "key": "PageDown", "state": "down"}, {"frame": 134, "key": "PageDown", "state": "up"},
+        {"frame": 140, "key": "PageDown", "state": "down"}, {"frame": 141, "key": "PageDown", "state": "up"}
+    ]})", "gear keys");
+    ASSERT_TRUE(script);
+    e->add_subsystem(std::make_unique<engine::InputScriptPlayer>(*e, std::move(*script)));
+    struct Check {
+        int frame;
+        Position expected;
+        const char* why;
+    } checks[] = {
+        {1, {1, false}, "neutral to first"},
+        {26, {1, false}, "0.5 s after an up-shift: refused"},
+        {56, {2, false}, "past the second after the first"},
+        {120, {1, false}, "down to first"},
+        {126, {0, true}, "0.12 s after a down-shift: accepted, neutral"},
+        {133, {0, false}, "neutral to reverse"},
+        {140, {0, false}, "below reverse: refused"},
     };
-    press(engine::Key::PageUp);  // neutral -> 1
-    EXPECT_EQ(at(b), (Position{1, false}));
-    step(*e, 23);                // 0.5 s after the first press
-    press(engine::Key::PageUp);
-    EXPECT_EQ(at(b), (Position{1, false})) << "an up-shift holds the next change for a second";
-    step(*e, 25);
-    press(engine::Key::PageUp);
-    EXPECT_EQ(at(b), (Position{2, false}));
-    step(*e, 50);
-    press(engine::Key::PageDown);  // 2 -> 1
-    step(*e, 4);                   // a little over 0.1 s after
-    press(engine::Key::PageDown);  // 1 -> neutral
-    EXPECT_EQ(at(b), (Position{0, true}));
-    step(*e, 5);
-    press(engine::Key::PageDown);  // neutral -> reverse
-    EXPECT_EQ(at(b), (Position{0, false}));
-    step(*e, 5);
-    float delay = b.shiftDelay;
-    press(engine::Key::PageDown);  // refused silently
-    EXPECT_EQ(at(b), (Position{0, false}));
-    EXPECT_FLOAT_EQ(b.shiftDelay, delay);
+    for (const Check& c : checks) {
+        while (e->frame_count() < c.frame) step(*e);
+        EXPECT_EQ(at(b), c.expected) << c.why;
+    }
+    EXPECT_NEAR(b.shiftDelay, 133 * 0.02f + 0.1f, 1e-3) << "the refused change left the delay alone";
 }
 
 TEST(Gearbox, KeysDoNothingWithoutControlOrInTheAutomatic) {

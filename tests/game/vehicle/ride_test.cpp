@@ -78,25 +78,37 @@ TEST(Ride, FullThrottleAcceleratesThroughTheGearsInAStraightLineAndBrakesToAStop
 TEST(Ride, ManualBikeInNeutralRollsOnWithoutDrive) {
     Course c;
     ASSERT_TRUE(c.bike && c.rb);
-    c.bike->bikeSetting.automaticGear = false;
-    c.bike->NeutralGear = true;
-    c.bike->currentGear = 0;
-    c.rb->set_velocity({0, 0, 40 / 2.7f});
-    // Throttle held in neutral: no drive and no coasting brake, the bike rolls on.
+    game::BikeControl& b = *c.bike;
+    b.bikeSetting.automaticGear = false;
+    b.NeutralGear = false;
+    b.currentGear = 1;
     c.input().set_axis_override("Vertical", 1);
-    c.ride(60);
-    EXPECT_FLOAT_EQ(c.bike->wheels[1].collider->motorTorque, 0);
-    EXPECT_GT(c.bike->speed, 30);
-    EXPECT_TRUE(c.bike->NeutralGear);
-    // Let go: the coasting drag slows it to a halt, never backwards.
-    c.input().set_axis_override("Vertical", 0);
-    float last_z = c.bike->transform().position().z;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 900 && b.speed < 45; ++i) {
+        if (b.motorRPM > 4000) b.ShiftUp();
         c.ride(1);
-        EXPECT_GE(c.bike->transform().position().z, last_z - 1e-3);
-        last_z = c.bike->transform().position().z;
     }
-    EXPECT_LT(c.bike->speed, 1);
+    ASSERT_GE(b.speed, 45);
+    // Into neutral with the throttle still held: no drive and no coasting brake, it rolls on.
+    b.currentGear = 0;
+    b.NeutralGear = true;
+    const float rolling = b.speed;
+    c.ride(60);
+    EXPECT_FLOAT_EQ(b.wheels[1].collider->motorTorque, 0);
+    EXPECT_FLOAT_EQ(b.wheels[1].collider->brakeTorque, 0);
+    EXPECT_GT(b.speed, 0.9f * rolling);
+    // Let go: the coasting drag slows it to a halt and it does not roll back.
+    c.input().set_axis_override("Vertical", 0);
+    float furthest = b.transform().position().z;
+    int frames = 0;
+    for (; frames < 900 && b.speed > 0.5f; ++frames) {
+        c.ride(1);
+        EXPECT_FLOAT_EQ(b.wheels[1].collider->motorTorque, 0);
+        furthest = std::max(furthest, b.transform().position().z);
+    }
+    EXPECT_LE(b.speed, 0.5f) << "after " << frames / 60.0f << " s";
+    c.ride(60);
+    EXPECT_GT(b.transform().position().z, furthest - 0.05f);
+    EXPECT_TRUE(b.NeutralGear);
     EXPECT_GT(c.min_up, 0.9f);
 }
 
