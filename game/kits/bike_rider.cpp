@@ -31,8 +31,12 @@ void BikeRider::fixed_update() {
 
 void BikeRider::on_collision_enter(const engine::Collision& c) {
     if (thrown_ || !bike_) return;
+    // Contacts are reported after the step that resolved them, when the knock may already have
+    // stopped the bike: the impulse tells how much speed it took.
     float closing = glm::length(c.relative_velocity);
     if (!c.contacts.empty()) closing = std::abs(glm::dot(c.relative_velocity, c.contacts.front().normal));
+    if (auto* rb = get_component<engine::RigidBody>(); rb && rb->mass > 0)
+        closing = std::max(closing, glm::length(c.impulse) / rb->mass);
     if (closing >= impactSpeed) throw_off();
 }
 
