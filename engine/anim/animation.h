@@ -3,7 +3,20 @@
 // widget properties (alpha, anchored position, scale) on the object and its children. Clip files live
 // in content/anims/NAME.json. An Animation component plays them: starting a clip in the default mode
 // stops the other clips of its layer.
+//
+// Clip file:
+//   {"name": "menu", "length": 0.6, "wrap": "once" | "loop" | "pingpong" | "clampforever", "layer": 0,
+//    "curves": [{"path": "" or "Child/Path", "property": "position", "interpolation": "smooth",
+//                "keys": [[0, 0, 0, 0], [0.6, 0, 2, 0]]}],
+//    "events": [{"time": 0.3, "method": "PlayWhooshSound", "arg": "..."}]}
+// Properties and the values of a key after its time: "position", "rotation" (Euler degrees), "scale"
+// (3 values, or one with ".x", ".y", ".z"), "alpha" (1, CanvasGroup), "anchoredPosition" and
+// "widgetScale" (2 values, or one with ".x", ".y"; RectTransform). Interpolation is "linear"
+// (default) or "smooth" (eased in and out at every key). Events call the method by name on the
+// animated object's components when the playing time passes them (ping-pong clips call none).
+// `layer` is the default layer of the clip's state; `name` defaults to the file name.
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +24,7 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
+#include "engine/core/registry.h"
 
 namespace engine {
 
@@ -22,8 +36,16 @@ public:
     const std::string& name() const { return name_; }
     float length() const { return length_; }
     WrapMode wrap_mode() const { return wrap_; }
+    int layer() const { return layer_; }
     // Sets every curve's property on `root` (and the children the curves name) at `time`.
     void sample(SceneObject& root, float time) const;
+
+    struct Event {
+        float time = 0;
+        std::string method;
+        MethodArg arg;
+    };
+    const std::vector<Event>& events() const { return events_; }
 
     struct Curve;
     ~AnimationClip();
@@ -34,7 +56,9 @@ private:
     std::string name_;
     float length_ = 0;
     WrapMode wrap_ = WrapMode::Once;
+    int layer_ = 0;
     std::vector<std::unique_ptr<Curve>> curves_;
+    std::vector<Event> events_;  // by time
 };
 
 struct AnimationState {
@@ -56,17 +80,24 @@ public:
     std::vector<Asset<AnimationClip>> clips;   // every clip it can play, by clip name
     bool playAutomatically = true;
 
-    // Plays the default clip / the named clip; false (and nothing) when it has no such clip.
+    // Plays the default clip / the named clip; false (and nothing) when it has no such clip. A clip
+    // that is playing goes on where it is; one that is not starts at its state's time, or from the
+    // end it plays away from when it stands at the other end. Its starting pose shows at once.
     bool Play();
     bool Play(const std::string& name);
     void Stop();
     void Stop(const std::string& name);
     bool isPlaying() const;
     bool IsPlaying(const std::string& name) const;
-    // The state of a clip, to read or set speed, time, layer; nullptr for an unknown name.
+    // The state of a clip, to read or set speed, time, layer; nullptr for an unknown name. It stays
+    // valid as long as the component.
     AnimationState* operator[](const std::string& name);
     AnimationState* state(const std::string& name) { return (*this)[name]; }
     int GetClipCount() const;
+    // Sets the wrap mode of every clip's state (the clips' own modes until then).
+    void set_wrap_mode(WrapMode mode);
+    // Adds a clip under `name` (its own name when empty); replaces a state of that name.
+    void AddClip(std::shared_ptr<AnimationClip> clip, std::string name = "");
 
     void awake() override;
     void start() override;
@@ -74,7 +105,9 @@ public:
 
 private:
     void ensure_states();
-    std::vector<AnimationState> states_;
+    void stop_state(AnimationState& s);
+    void advance(AnimationState& s, float dt);
+    std::deque<AnimationState> states_;  // a deque: states handed out stay where they are
 };
 
 // The level's "animation controller" on a vehicle: a stand-in for an animator that drives the intro
