@@ -27,7 +27,10 @@ ENGINE_REGISTER_COMPONENT(Camera) {
 }
 
 ENGINE_REGISTER_COMPONENT(Light) {
+    // "type" is also the key that names the component in a scene file, which the loader keeps for
+    // itself; scenes set the kind of light as "lightType".
     type.field("type", &Light::type)
+        .field("lightType", &Light::type)
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)
         .field("range", &Light::range)
