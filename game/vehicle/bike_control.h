@@ -16,6 +16,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/components.h"
@@ -227,6 +228,14 @@ private:
     void engine_sound_mix();
     engine::SceneObject& make_wheel_emitter(WheelComponent& w);
 
+    // Lookups the step would otherwise repeat every pass; looked up again whenever they read empty.
+    struct WheelParts {
+        Ref<engine::Collider> plain;           // the visible wheel's collider for a crash
+        Ref<engine::Component> skidmarks;      // the kit's skid marks on the wheel-collider object
+        Ref<engine::ParticleSystem> dust;      // the wheel emitter's particles
+        Ref<engine::AudioSource> dust_sound;   // and its sound
+    };
+    std::array<WheelParts, 2> parts_;
     bool ready_ = false;
     bool was_instance_ = false;
 };

@@ -133,9 +133,10 @@ void BikeControl::wheel_pass(int index, float dt, float& drive_sum, int& drive_c
     }
 
     // While the rider is off, the wheels are plain colliders that tumble with the frame.
-    engine::Collider* plain = w.wheel->object().get_component<engine::Collider>();
+    WheelParts& parts = parts_[index];
+    if (!parts.plain) parts.plain.reset(w.wheel->object().get_component<engine::Collider>());
     col.set_enabled(!crash);
-    if (plain) plain->set_enabled(crash);
+    if (auto* plain = parts.plain.get()) plain->set_enabled(crash);
 
     if (accel < 0 || (brake && rear)) {
         if (brake && accel > 0)

@@ -81,9 +81,14 @@ engine::SceneObject& BikeControl::make_wheel_emitter(WheelComponent& w) {
 
 void BikeControl::surface_effects(int index, WheelComponent& w, const engine::WheelHit& hit, float dt) {
     if (!Particle[index]) Particle[index].reset(&make_wheel_emitter(w));
-    engine::SceneObject& emitter = *Particle[index];
-    engine::ParticleSystem* ps = emitter.get_component<engine::ParticleSystem>();
-    engine::AudioSource* audio = emitter.get_component<engine::AudioSource>();
+    WheelParts& parts = parts_[index];
+    if (!parts.dust || !parts.dust_sound) {
+        engine::SceneObject& emitter = *Particle[index];
+        parts.dust.reset(emitter.get_component<engine::ParticleSystem>());
+        parts.dust_sound.reset(emitter.get_component<engine::AudioSource>());
+    }
+    engine::ParticleSystem* ps = parts.dust.get();
+    engine::AudioSource* audio = parts.dust_sound.get();
     if (!ps) throw engine::MissingReference("missing reference: BikeControl.brakeParticleTemplate has no ParticleSystem");
     if (!audio) return;
 
@@ -118,12 +123,19 @@ void BikeControl::surface_effects(int index, WheelComponent& w, const engine::Wh
 }
 
 void BikeControl::emitter_off(int index) {
-    if (auto* e = Particle[index].get())
-        if (auto* ps = e->get_component<engine::ParticleSystem>()) ps->emit = false;
+    if (auto* ps = parts_[index].dust.get()) {
+        ps->emit = false;
+    } else if (auto* e = Particle[index].get()) {
+        if (auto* p = e->get_component<engine::ParticleSystem>()) p->emit = false;
+    }
 }
 
 void BikeControl::switch_skidmarks(WheelComponent& w, bool on) {
-    if (engine::Component* marks = w.collider->object().get_component_by_type("Skidmarks")) marks->set_enabled(on);
+    // The kit fits its skid marks after the bike has made its wheels, so an empty slot is looked
+    // up again.
+    Ref<engine::Component>& marks = parts_[&w - wheels.data()].skidmarks;
+    if (!marks) marks.reset(w.collider->object().get_component_by_type("Skidmarks"));
+    if (auto* m = marks.get()) m->set_enabled(on);
 }
 
 void BikeControl::engine_sound_mix() {
