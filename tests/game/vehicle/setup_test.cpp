@@ -4,6 +4,8 @@
 
 #include "bike_rig.h"
 #include "engine/core/log.h"
+#include "engine/platform/input.h"
+#include "game/vehicle/smooth_follow.h"
 #include "support/test_engine.h"
 
 namespace {
@@ -115,6 +117,28 @@ TEST(BikeSetup, MissingRequiredReferenceIsNamedAndLeavesTheBikeParked) {
         EXPECT_EQ(r.bike->currentGear, 0) << c.label;
         EXPECT_EQ(e->frame_count(), 30);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BikeSetup, PrefabWithoutHandlebarIsReportedAndTheSceneRunsOn) {
+    testing_support::TestEngine e;
+    bike_test::install_physics(*e);
+    engine::LogCapture log;
+    ASSERT_TRUE(e->load_scene_now("BikeWithoutHandlebar"));
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "missing reference: BikeControl.bikeSteer"));
+    auto* bike = e->find("Bike")->get_component<game::BikeControl>();
+    ASSERT_NE(bike, nullptr);
+    EXPECT_FALSE(bike->drivable());
+    e->input().set_axis_override("Vertical", 1);
+    e.frames(180);
+    EXPECT_EQ(bike->currentGear, 0) << "not drivable";
+    EXPECT_EQ(log.count_level(engine::LogLevel::Error), 1);
+    // The rest of the scene goes on: the camera has found the bike and follows it.
+    auto* cam = e->find("MainCamera")->get_component<game::SmoothFollow>();
+    EXPECT_EQ(cam->target.get(), &bike->transform());
 }
 
 }  // namespace
