@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "game/props/fps.h"
+#include "support/test_engine.h"
+
+using game::FPS;
+
+namespace {
+
+struct Overlay {
+    testing_support::TestEngine e;
+    engine::SceneObject& obj = e->create_object("FPS");
+    FPS& fps = obj.add_component<FPS>();
+    void run(float seconds, float rate) { e.frames(static_cast<int>(std::lround(seconds * rate)), 1.0f / rate); }
+};
+
+const engine::Color kGreen{0, 1, 0, 1}, kRed{1, 0, 0, 1}, kYellow{1, 0.92f, 0.016f, 1};
+
+}  // namespace
+
+TEST(FPS, FirstValueIsZeroInYellowAtOnce) {
+    Overlay o;
+    o.e.frames(1);
+    EXPECT_EQ(o.fps.sFPS, "0.0");
+    EXPECT_EQ(o.fps.color, kYellow);
+}
+
+TEST(FPS, ShowsTheSteadyRateTintedByIt) {
+    struct Case {
+        float rate;
+        const char* text;
+        engine::Color color;
+    } cases[] = {{60, "60.0", kGreen}, {30, "30.0", kGreen}, {29, "29.0", kRed}, {20, "20.0", kRed},
+                 {11, "11.0", kRed},   {10, "10.0", kYellow}, {8, "8.0", kYellow}};
+    for (auto c : cases) {
+        Overlay o;
+        o.run(1.2f, c.rate);
+        EXPECT_EQ(o.fps.sFPS, c.text) << c.rate;
+        EXPECT_EQ(o.fps.color, c.color) << c.rate;
+    }
+}
+
+TEST(FPS, AveragesTheFramesOfEachHalfSecond) {
+    Overlay o;
+    o.run(1.0f, 60);
+    // Half a second of alternating 40 and 120 a second: 15 of each, average 80.
+    for (int i = 0; i < 15; ++i) {
+        o.e.frames(1, 1.0f / 40);
+        o.e.frames(1, 1.0f / 120);
+    }
+    o.run(0.1f, 60);
+    EXPECT_EQ(o.fps.sFPS, "80.0");
+}
+
+TEST(FPS, DecimalsAreClampedToZeroToTen) {
+    struct Case {
+        int decimals;
+        size_t shown;
+    } cases[] = {{12, 10}, {10, 10}, {3, 3}, {0, 0}, {-1, 0}};
+    for (auto c : cases) {
+        Overlay o;
+        o.fps.nbDecimal = c.decimals;
+        o.run(1.2f, 50);
+        auto dot = o.fps.sFPS.find('.');
+        size_t shown = dot == std::string::npos ? 0 : o.fps.sFPS.size() - dot - 1;
+        EXPECT_EQ(shown, c.shown) << c.decimals << " -> " << o.fps.sFPS;
+        EXPECT_EQ(o.fps.sFPS.substr(0, 2), "50") << c.decimals;
+    }
+    EXPECT_EQ(FPS::format(59.66f, 1), "59.7");
+}
+
+TEST(FPS, ShowsTheRealRateInSlowMotion) {
+    Overlay o;
+    o.e->set_time_scale(0.2f);
+    o.run(4.0f, 60);  // 0.8 s of game time: at least one value published in slow motion
+    EXPECT_EQ(o.fps.sFPS, "60.0");
+    EXPECT_EQ(o.fps.color, kGreen);
+}
+
+// At time scale 0 the frame's quotient would be 0 / 0. The overlay holds its last value while the
+// game stands still, and the paused frames count at their real rate in the value after it.
+TEST(FPS, StaysFiniteAndHonestAcrossATimeScaleOfZero) {
+    Overlay o;
+    o.run(1.2f, 60);
+    ASSERT_EQ(o.fps.sFPS, "60.0");
+
+    o.e->set_time_scale(0);
+    o.run(3.0f, 30);
+    EXPECT_EQ(o.fps.sFPS, "60.0");
+    EXPECT_TRUE(std::isfinite(o.fps.accum));
+    // The frames since the last value: some at 60 before the pause, then 90 paused ones at 30.
+    ASSERT_GE(o.fps.frames, 90);
+    EXPECT_NEAR(o.fps.accum, (o.fps.frames - 90) * 60.0f + 90 * 30.0f, 0.05f);
+
+    o.e->set_time_scale(1);
+    o.run(0.6f, 60);
+    float shown = std::stof(o.fps.sFPS);
+    EXPECT_GT(shown, 30.0f);  // the paused frames ran at 30, the rest at 60
+    EXPECT_LT(shown, 50.0f);
+    o.run(0.6f, 60);
+    EXPECT_EQ(o.fps.sFPS, "60.0");
+}
