@@ -602,8 +602,8 @@ void Engine::run_sequences() {
         const WaitState& w = s->handle.promise().wait;
         if (w.frame >= frame_count_) continue;
         bool due = w.kind == WaitKind::NextFrame ||
-                   (w.kind == WaitKind::ScaledSeconds && time_ + 1e-9 >= w.until) ||
-                   (w.kind == WaitKind::UnscaledSeconds && unscaled_time_ + 1e-9 >= w.until);
+                   (w.kind == WaitKind::ScaledSeconds && time_ + 1e-6 >= w.until) ||
+                   (w.kind == WaitKind::UnscaledSeconds && unscaled_time_ + 1e-6 >= w.until);
         if (!due) continue;
         running_sequence_ = s;
         try {
@@ -653,7 +653,7 @@ void Engine::run_invokes() {
         // ones scheduled now wait for a later frame.
         std::vector<Invoke*> due;
         for (auto& inv : invokes_)
-            if (!inv->cancelled && inv->due <= time_ + 1e-9) due.push_back(inv.get());
+            if (!inv->cancelled && inv->due <= time_ + 1e-6) due.push_back(inv.get());
         std::stable_sort(due.begin(), due.end(), [](const Invoke* a, const Invoke* b) {
             return a->due != b->due ? a->due < b->due : a->serial < b->serial;
         });

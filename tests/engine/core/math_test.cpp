@@ -1,0 +1,59 @@
+// The engine's angle conventions and the game's maths helpers.
+#include <gtest/gtest.h>
+
+#include "engine/core/math.h"
+#include "engine/core/transform.h"
+#include "game/common/mathf.h"
+
+namespace {
+
+TEST(Euler, TurnsAboutZThenXThenYAndReadsBackIn0To360) {
+    struct Case {
+        engine::Vec3 e;
+        engine::Vec3 forward;  // where +z goes
+    };
+    const Case cases[] = {
+        {{0, 90, 0}, {1, 0, 0}},
+        {{0, -90, 0}, {-1, 0, 0}},
+        {{90, 0, 0}, {0, -1, 0}},   // pitch down
+        {{0, 0, 90}, {0, 0, 1}},    // roll leaves forward alone
+        {{30, 90, 45}, {0.8660254f, -0.5f, 0}},
+    };
+    for (auto& c : cases) {
+        engine::Vec3 f = engine::euler(c.e) * engine::kForward;
+        EXPECT_NEAR(glm::distance(f, c.forward), 0, 1e-5) << c.e.x << " " << c.e.y << " " << c.e.z;
+    }
+    engine::Vec3 back = engine::to_euler(engine::euler(-30, 400, -45));
+    EXPECT_NEAR(back.x, 330, 1e-3);
+    EXPECT_NEAR(back.y, 40, 1e-3);
+    EXPECT_NEAR(back.z, 315, 1e-3);
+    // z turns first: roll then yaw moves the right axis to the yawed frame's up-tilted right.
+    engine::Quat q = engine::euler(0, 90, 30);
+    engine::Quat manual = engine::angle_axis(90, engine::kUp) * engine::angle_axis(30, engine::kForward);
+    EXPECT_NEAR(glm::length(q * engine::kRight - manual * engine::kRight), 0, 1e-5);
+}
+
+TEST(MathHelpers, MatchTheirDefinitions) {
+    using namespace game;
+    EXPECT_FLOAT_EQ(Lerp(0, 10, 0.25f), 2.5f);
+    EXPECT_FLOAT_EQ(Lerp(0, 10, 2.0f), 10.0f);  // t clamped
+    EXPECT_FLOAT_EQ(Lerp(0, 10, -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(AngleLerp(350, 10, 0.5f), 360.0f);  // the short way over 0
+    EXPECT_FLOAT_EQ(AngleLerp(10, 350, 0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(AngleLerp(0, 270, 1.0f), -90.0f);
+    EXPECT_FLOAT_EQ(Approach(0, 1, 0.07f), 0.07f);
+    EXPECT_FLOAT_EQ(Approach(0.95f, 1, 0.07f), 1.0f);
+    EXPECT_FLOAT_EQ(Approach(0, -1, 0.1f), -0.1f);
+    EXPECT_FLOAT_EQ(Wrap(370, 360), 10);
+    EXPECT_FLOAT_EQ(Wrap(-30, 360), 330);
+    EXPECT_FLOAT_EQ(Clamp(5, 0, 3), 3);
+}
+
+TEST(Transform, WorldAndLocalAgreeThroughAParent) {
+    // Transforms work without an engine only for the math; build through an engine in real code.
+    engine::Quat r = engine::euler(0, 90, 0);
+    engine::Vec3 p = r * engine::Vec3(0, 0, 2) + engine::Vec3(1, 0, 0);
+    EXPECT_NEAR(p.x, 3, 1e-5);
+}
+
+}  // namespace

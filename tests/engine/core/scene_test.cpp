@@ -1,0 +1,117 @@
+// Scene files, prefabs, loading by name, persistent objects and refused files.
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_loader.h"
+#include "probe.h"
+#include "support/test_engine.h"
+
+namespace {
+
+using core_test::Probe;
+
+TEST(Scenes, LoadFieldsReferencesAndPrefabOverrides) {
+    testing_support::TestEngine e;
+    ASSERT_TRUE(e->load_scene_now("CoreScene"));
+    EXPECT_EQ(e->active_scene_name(), "CoreScene");
+    auto* root = e->find("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->tag(), "Player");
+    auto* p = root->get_component<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->value, 7);
+    EXPECT_EQ(p->label, "root");
+    EXPECT_EQ(p->other.get(), e->find_by_path("Root/Child"));
+    EXPECT_NEAR(root->transform().position().x, 1, 1e-5);
+    EXPECT_NEAR(root->transform().euler_angles().y, 90, 1e-3);
+    // The inactive child sits one metre along the parent's forward, which points along +x.
+    auto child = e->find_by_path("Root/Child")->transform().position();
+    EXPECT_NEAR(child.x, 2, 1e-5);
+    EXPECT_NEAR(child.z, 3, 1e-5);
+
+    auto* pair = e->find("PairA");
+    ASSERT_NE(pair, nullptr);
+    auto* outer = pair->get_component<Probe>();
+    auto* inner = e->find("PairA/Inner")->get_component<Probe>();
+    EXPECT_EQ(outer->other.get(), e->find("PairA/Inner"));  // the prefab's own path, after the rename
+    EXPECT_EQ(inner->value, 42);
+    EXPECT_EQ(inner->other.get(), root);
+    EXPECT_EQ(p->calls, (std::vector<std::string>{"awake", "on_enable"}));
+}
+
+TEST(Scenes, LoadHappensAtTheEndOfTheFrameAndPersistentObjectsSurvive) {
+    testing_support::TestEngine e;
+    ASSERT_TRUE(e->load_scene_now("CoreScene"));
+    auto* keeper = e->find("Keeper")->get_component<Probe>();
+    engine::Ref<Probe> root_probe(e->find("Root")->get_component<Probe>());
+    e->load_scene("Second");
+    EXPECT_EQ(e->active_scene_name(), "CoreScene");
+    EXPECT_TRUE(root_probe.valid());
+    e.frames(1);
+    EXPECT_EQ(e->active_scene_name(), "Second");
+    EXPECT_FALSE(root_probe.valid());
+    EXPECT_EQ(e->find("Root"), nullptr);
+    EXPECT_NE(e->find("Second"), nullptr);
+    ASSERT_EQ(e->find("Keeper"), &keeper->object());
+    EXPECT_EQ(keeper->calls.back(), "update");  // not disabled or re-awoken by the load
+}
+
+struct BadScene {
+    const char* json;
+    const char* message;  // a fragment the error must hold
+};
+
+class RefusedScenes : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(RefusedScenes, NameTheFileObjectAndFieldAndLeaveTheSceneAlone) {
+    testing_support::TestEngine e;
+    engine::LogCapture log;
+    auto& before = e->create_object("Before");
+    auto doc = engine::Json::parse(GetParam().json);
+    engine::SceneLoader loader(e.get());
+    try {
+        loader.build_json(doc, "bad.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const engine::SceneError& err) {
+        EXPECT_NE(std::string(err.what()).find(GetParam().message), std::string::npos) << err.what();
+    }
+    e.frames(1);
+    EXPECT_EQ(e->find("Before"), &before);
+    EXPECT_EQ(e->objects().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, RefusedScenes,
+    ::testing::Values(
+        BadScene{R"({"things": []})", "bad.json: missing the list \"objects\""},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                 "bad.json: object 'A': field 'Nope': unknown component type"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "valu": 1}]}]})",
+                 "object 'A': field 'Probe.valu': unknown field"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": "seven"}]}]})",
+                 "object 'A': field 'Probe.value': expected a whole number"},
+        BadScene{R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "other": "Ghost"}]}]}]})",
+                 "object 'A/B': field 'Probe.other': no object 'Ghost'"},
+        BadScene{R"({"objects": [{"name": "A", "transform": {"position": [1, 2]}}]})",
+                 "object 'A': field 'transform.position': expected [x, y, z]"},
+        BadScene{R"({"objects": [{"tag": "x"}]})", "every object needs a name"},
+        BadScene{R"({"objects": [{"prefab": "../scenes/CoreScene"}]})", "is not a plain prefab name"},
+        BadScene{R"({"objects": [{"prefab": "loop"}]})", "prefabs nest too deep"}));
+
+TEST(Scenes, BadNamesAndFilesAreRefusedAndTheSceneGoesOn) {
+    testing_support::TestEngine e("Current");
+    engine::LogCapture log;
+    const char* names[] = {"", "../tests/data/scenes/CoreScene", "scenes/CoreScene", "Missing", "NotJson", "a\\b"};
+    for (const char* n : names) {
+        log.clear();
+        e->load_scene(n);
+        e.frames(1);
+        EXPECT_EQ(e->active_scene_name(), "Current") << n;
+        EXPECT_EQ(log.count_level(engine::LogLevel::Error), 1) << n;
+    }
+    e->load_scene("NotJson");
+    e.frames(1);
+    EXPECT_TRUE(log.contains("NotJson.json: not valid JSON"));
+}
+
+}  // namespace
