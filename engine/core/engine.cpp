@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <fstream>
+#include <unordered_map>
 
 #include "engine/core/coroutine.h"
 #include "engine/core/scene_loader.h"
@@ -89,13 +90,15 @@ void Engine::discard_detached(SceneObject& obj) {
 
 void Engine::commit_objects(const std::vector<SceneObject*>& built) {
     // `built` lists every object of the loaded file in file order (parents before children).
+    std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>*> owned;
+    for (auto& d : detached_) owned.emplace(d.get(), &d);
     for (SceneObject* obj : built) {
-        auto it = std::find_if(detached_.begin(), detached_.end(), [&](auto& p) { return p.get() == obj; });
-        if (it == detached_.end()) continue;
-        objects_.push_back(std::move(*it));
-        detached_.erase(it);
+        auto it = owned.find(obj);
+        if (it == owned.end() || !*it->second) continue;
+        objects_.push_back(std::move(*it->second));
         obj->in_scene_ = true;
     }
+    std::erase_if(detached_, [](auto& d) { return d == nullptr; });
     live_dirty_ = true;
     // Active flags first, for the whole set, so that awake sees the final hierarchy.
     for (SceneObject* obj : built) {
@@ -116,6 +119,7 @@ void Engine::on_component_added(Component& c) {
     }
     if (obj.active_in_hierarchy_ && c.enabled_ && !c.enabled_called_ && !c.destroyed_) {
         c.enabled_called_ = true;
+        if (!c.started_) pending_start_.push_back(&c);
         guarded(c, "on_enable", [&] { c.on_enable(); });
     }
 }
@@ -132,6 +136,7 @@ void Engine::activate_hooks(SceneObject& obj) {
         }
         if (c.enabled_ && !c.enabled_called_ && obj.active_in_hierarchy_ && !c.destroyed_) {
             c.enabled_called_ = true;
+            if (!c.started_) pending_start_.push_back(&c);
             guarded(c, "on_enable", [&] { c.on_enable(); });
         }
     }
@@ -183,7 +188,9 @@ void Engine::destroy(Component& c) {
         pending_component_destroy_.push_back(&c);
 }
 
-void Engine::destroy_after(SceneObject& obj, float delay) { timed_destroy_.push_back({&obj, time_ + delay}); }
+void Engine::destroy_after(SceneObject& obj, float delay) {
+    timed_destroy_.push_back({&obj, obj.life_token(), time_ + delay});
+}
 
 void Engine::destroy_immediate(SceneObject& obj) { destroy_now(obj); }
 void Engine::destroy_immediate(Component& c) {
@@ -206,6 +213,7 @@ void Engine::destroy_component_now(Component& c) {
         guarded(c, "on_disable", [&] { c.on_disable(); });
     }
     c.destroyed_ = true;
+    freeing_due_ = true;
     if (c.awoken_) guarded(c, "on_destroy", [&] { c.on_destroy(); });
     drop_component_work(c);
     c.end_life();
@@ -399,6 +407,7 @@ void Engine::unload_scene() {
     for (auto& o : objects_)
         if (!o->destroyed_ && !o->transform().parent() && !o->persistent()) roots.push_back(o.get());
     for (auto* r : roots) destroy_now(*r);
+    std::erase_if(pending_start_, [](Component* c) { return c->destroyed_; });
     // Delayed calls and sequences die with their scene's components (destroy_now dropped them).
     std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
     pending_destroy_.clear();
@@ -436,18 +445,29 @@ template <typename F>
 void Engine::for_each_live(const char* hook, F&& fn) {
     if (live_dirty_) rebuild_live();
     // Components added during the walk run from the next phase on; ones switched off are skipped.
+    // The handler sits outside the loop so that the walk itself is a plain loop of calls; after an
+    // error it resumes with the next component.
     const size_t n = live_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
-        if (c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
-        guarded(*c, hook, [&] { fn(*c); });
+    size_t i = 0;
+    while (i < n) {
+        try {
+            for (; i < n; ++i) {
+                Component* c = live_[i];
+                // The list is exact until something is switched off or destroyed during the walk.
+                if (live_dirty_ && (c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_)) continue;
+                fn(*c);
+            }
+        } catch (...) {
+            Component& c = *live_[i++];
+            guarded(c, hook, [] { throw; });
+        }
     }
 }
 
 void Engine::run_starts() {
-    if (live_dirty_) rebuild_live();
-    const std::vector<Component*> snapshot = live_;
-    for (Component* c : snapshot) {
+    // In scene order, as the updates will run.
+    auto pending = std::exchange(pending_start_, {});
+    for (Component* c : pending) {
         if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
         c->started_ = true;
         guarded(*c, "start", [&] { c->start(); });
@@ -500,13 +520,12 @@ void Engine::frame(float real_seconds) {
 }
 
 void Engine::end_of_frame() {
-    for (auto& [target, due] : timed_destroy_)
-        if (due <= time_) {
-            for (auto& o : objects_)
-                if (o.get() == target && !o->destroyed_) destroy(*o);
-            target = nullptr;
+    for (auto& t : timed_destroy_)
+        if (t.due <= time_ + 1e-6) {
+            if (!t.life.expired()) destroy(*t.target);
+            t.target = nullptr;
         }
-    std::erase_if(timed_destroy_, [](auto& p) { return p.first == nullptr; });
+    std::erase_if(timed_destroy_, [](auto& t) { return t.target == nullptr; });
 
     auto components = std::exchange(pending_component_destroy_, {});
     for (Component* c : components) destroy_component_now(*c);
@@ -514,18 +533,11 @@ void Engine::end_of_frame() {
     for (SceneObject* o : objs) destroy_now(*o);
 
     // Free what is gone. Components are freed with their object, or here when destroyed alone.
-    bool any = false;
-    for (auto& o : objects_) {
-        if (o->destroyed_) {
-            any = true;
-            continue;
-        }
-        auto& cs = o->components_;
-        auto before = cs.size();
-        std::erase_if(cs, [](auto& c) { return c->destroyed_; });
-        any |= cs.size() != before;
-    }
-    if (any) {
+    if (freeing_due_) {
+        freeing_due_ = false;
+        std::erase_if(pending_start_, [](Component* c) { return c->destroyed_; });
+        for (auto& o : objects_)
+            if (!o->destroyed_) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
         std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
         live_dirty_ = true;
     }

@@ -80,7 +80,8 @@ public:
     // Loads content/scenes/NAME.json at the end of the frame. A name that is empty, a path, or names
     // no file logs an error and the current scene goes on.
     void load_scene(std::string_view name);
-    // Loads at once (start-up and tests). False, with a logged error, when it could not.
+    // Loads at once, between frames (start-up and tests; never from a hook). False, with a logged
+    // error, when it could not.
     bool load_scene_now(std::string_view name);
     const std::string& active_scene_name() const { return scene_name_; }
     // Starts an empty scene with a name (tests).
@@ -183,6 +184,8 @@ private:
     std::vector<std::unique_ptr<SceneObject>> detached_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::vector<Component*> live_;
+    std::vector<Component*> pending_start_;  // enabled, not yet started; purged before any free
+    bool freeing_due_ = false;  // something was destroyed and waits to be freed
     bool live_dirty_ = true;
     std::vector<std::unique_ptr<Sequence>> sequences_;
     Sequence* running_sequence_ = nullptr;
@@ -191,7 +194,12 @@ private:
     std::vector<Message> messages_;
     std::vector<SceneObject*> pending_destroy_;
     std::vector<Component*> pending_component_destroy_;
-    std::vector<std::pair<Lifetime*, double>> timed_destroy_;
+    struct TimedDestroy {
+        SceneObject* target;
+        std::weak_ptr<char> life;
+        double due;
+    };
+    std::vector<TimedDestroy> timed_destroy_;
     std::optional<std::string> pending_scene_;
     std::string scene_name_;
     std::vector<std::filesystem::path> content_roots_;

@@ -15,20 +15,29 @@ public:
 };
 
 // Everything a Ref can point at carries a life token; the token dies with the target.
+// The token is made on first use, so that the many objects nobody refers to cost no allocation.
 class Lifetime {
 public:
-    Lifetime() : token_(std::make_shared<char>(0)) {}
-    Lifetime(const Lifetime&) : Lifetime() {}
+    Lifetime() = default;
+    Lifetime(const Lifetime&) {}
     Lifetime& operator=(const Lifetime&) { return *this; }
     virtual ~Lifetime() = default;
 
-    std::weak_ptr<char> life_token() const { return token_; }
+    std::weak_ptr<char> life_token() const {
+        if (!alive_) return {};
+        if (!token_) token_ = std::make_shared<char>(0);
+        return token_;
+    }
     // Ends the target's life early (destroyed but not yet freed): its Refs read as empty from now on.
-    void end_life() { token_.reset(); }
-    bool alive() const { return token_ != nullptr; }
+    void end_life() {
+        alive_ = false;
+        token_.reset();
+    }
+    bool alive() const { return alive_; }
 
 private:
-    std::shared_ptr<char> token_;
+    mutable std::shared_ptr<char> token_;
+    bool alive_ = true;
 };
 
 template <typename T>
