@@ -9,7 +9,8 @@
 namespace game {
 
 ENGINE_REGISTER_COMPONENT(FPS) {
-    type.field("updateColor", &FPS::updateColor)
+    type.field("startRect", &FPS::startRect)
+        .field("updateColor", &FPS::updateColor)
         .field("allowDrag", &FPS::allowDrag)
         .field("frequency", &FPS::frequency)
         .field("nbDecimal", &FPS::nbDecimal)

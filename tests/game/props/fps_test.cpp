@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene_loader.h"
 #include "game/props/fps.h"
 #include "support/test_engine.h"
 
@@ -102,4 +103,20 @@ TEST(FPS, StaysFiniteAndHonestAcrossATimeScaleOfZero) {
     EXPECT_LT(shown, 50.0f);
     o.run(0.6f, 60);
     EXPECT_EQ(o.fps.sFPS, "60.0");
+}
+
+TEST(FPS, SceneFilesSetItsWindowAndSettings) {
+    testing_support::TestEngine e;
+    auto doc = engine::Json::parse(R"({"objects": [{"name": "Overlay", "components": [
+        {"type": "FPS", "startRect": [100, 20, 90, 40], "nbDecimal": 2, "allowDrag": false}]}]})");
+    e->commit_objects(engine::SceneLoader(*e).build_json(doc, "overlay.json"));
+    auto* fps = e->find("Overlay")->get_component<FPS>();
+    EXPECT_EQ(fps->startRect, engine::Vec4(100, 20, 90, 40));
+    EXPECT_EQ(fps->nbDecimal, 2);
+    EXPECT_FALSE(fps->allowDrag);
+    EXPECT_TRUE(fps->updateColor);
+    EXPECT_FLOAT_EQ(fps->frequency, 0.5f);
+
+    auto bad = engine::Json::parse(R"({"objects": [{"name": "O", "components": [{"type": "FPS", "startRect": [1, 2, 3]}]}]})");
+    EXPECT_THROW(engine::SceneLoader(*e).build_json(bad, "overlay.json"), engine::SceneError);
 }
