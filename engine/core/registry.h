@@ -165,7 +165,6 @@ struct FieldTraits<Vec3> {
     static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
 };
 
-// Also screen rectangles (x, y, width, height).
 template <>
 struct FieldTraits<Vec4> {
     static void read(Vec4& v, const Json& j, LoadContext&) {
