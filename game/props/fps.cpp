@@ -5,6 +5,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/ui/layout.h"
 
 namespace game {
 
@@ -69,8 +70,22 @@ engine::Task FPS::publish() {
     }
 }
 
-void FPS::on_gui() {}
+void FPS::on_gui() {
+    if (!style) {
+        style = engine::GUI::skin().label;
+        style->textColor = {1, 1, 1, 1};
+        style->alignment = 4;  // middle centre
+    }
+    engine::GUI::color = updateColor ? color : engine::Color{1, 1, 1, 1};
+    startRect = engine::GUI::Window(0, startRect, [this](int id) { DoMyWindow(id); }, "");
+}
 
-void FPS::DoMyWindow(int) {}
+void FPS::DoMyWindow(int) {
+    engine::GUI::Label({0, 0, startRect.z, startRect.w}, sFPS + " FPS", style ? *style : engine::GUI::skin().label);
+    if (allowDrag) {
+        engine::Vec2 screen = engine::ui::screen_size();
+        engine::GUI::DragWindow({0, 0, screen.x, screen.y});
+    }
+}
 
 }  // namespace game

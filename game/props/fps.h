@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/registry.h"
+#include "engine/ui/gui.h"
 
 namespace game {
 
@@ -26,6 +27,7 @@ public:
     std::int32_t frames = 0;  // frames counted since the last value
     engine::Color color{1, 1, 1, 1};
     std::string sFPS;
+    std::optional<engine::GuiStyle> style;  // made at the first drawing
 
     void start() override;
     void update() override;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_loader.h"
+#include "engine/platform/input.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/ui_system.h"
 #include "game/props/fps.h"
 #include "support/test_engine.h"
 
@@ -119,4 +123,68 @@ TEST(FPS, SceneFilesSetItsWindowAndSettings) {
 
     auto bad = engine::Json::parse(R"({"objects": [{"name": "O", "components": [{"type": "FPS", "startRect": [1, 2, 3]}]}]})");
     EXPECT_THROW(engine::SceneLoader(*e).build_json(bad, "overlay.json"), engine::SceneError);
+}
+
+namespace {
+
+// Pointer changes applied in the next frame's device pump, as the window would.
+class PointerFeed final : public engine::Subsystem {
+public:
+    explicit PointerFeed(engine::Engine& e) : engine_(e) {}
+    std::vector<std::function<void(engine::Input&)>> next;
+    void begin_frame() override {
+        for (auto& f : std::exchange(next, {})) f(engine_.input());
+    }
+
+private:
+    engine::Engine& engine_;
+};
+
+struct DrawnOverlay : Overlay {
+    PointerFeed* feed;
+    DrawnOverlay() {
+        feed = static_cast<PointerFeed*>(&e->add_subsystem(std::make_unique<PointerFeed>(*e)));
+        e->add_subsystem(std::make_unique<engine::UiSystem>(*e));
+    }
+    void input(std::function<void(engine::Input&)> f) {
+        feed->next.push_back(std::move(f));
+        e.frames(1);
+    }
+    void drag(engine::Vec2 from, engine::Vec2 to) {
+        input([=](engine::Input& in) { in.pointer_down(-1, from); });
+        input([=](engine::Input& in) { in.pointer_move(-1, to); });
+        input([=](engine::Input& in) { in.pointer_up(-1, to); });
+    }
+};
+
+}  // namespace
+
+TEST(FPS, TintsTheWindowByTheRateUnlessToldNotTo) {
+    struct Case {
+        float rate;
+        bool updateColor;
+        engine::Color tint;
+    } cases[] = {{60, true, kGreen}, {20, true, kRed}, {8, true, kYellow}, {60, false, {1, 1, 1, 1}}, {8, false, {1, 1, 1, 1}}};
+    for (auto c : cases) {
+        DrawnOverlay o;
+        o.fps.updateColor = c.updateColor;
+        o.run(1.2f, c.rate);
+        o.fps.on_gui();
+        EXPECT_EQ(engine::GUI::color, c.tint) << c.rate << " " << c.updateColor;
+        ASSERT_TRUE(o.fps.style);
+        EXPECT_EQ(o.fps.style->textColor, (engine::Color{1, 1, 1, 1}));
+        EXPECT_EQ(o.fps.style->alignment, 4);
+    }
+}
+
+TEST(FPS, TheWindowMovesWhereItIsDraggedOnlyWhenDraggingIsAllowed) {
+    DrawnOverlay o;
+    o.e.frames(2);
+    EXPECT_EQ(o.fps.startRect, engine::Vec4(10, 10, 75, 50));
+    o.drag({70, 50}, {370, 250});  // grabbed near its bottom-right corner: anywhere in it holds
+    EXPECT_EQ(o.fps.startRect, engine::Vec4(310, 210, 75, 50));
+
+    o.fps.allowDrag = false;
+    o.drag({320, 220}, {600, 500});
+    EXPECT_EQ(o.fps.startRect, engine::Vec4(310, 210, 75, 50));
 }
