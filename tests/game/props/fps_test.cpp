@@ -8,6 +8,7 @@
 #include "engine/platform/input.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/ui_test_support.h"
 #include "game/props/fps.h"
 #include "support/test_engine.h"
 
@@ -127,23 +128,11 @@ TEST(FPS, SceneFilesSetItsWindowAndSettings) {
 
 namespace {
 
-// Pointer changes applied in the next frame's device pump, as the window would.
-class PointerFeed final : public engine::Subsystem {
-public:
-    explicit PointerFeed(engine::Engine& e) : engine_(e) {}
-    std::vector<std::function<void(engine::Input&)>> next;
-    void begin_frame() override {
-        for (auto& f : std::exchange(next, {})) f(engine_.input());
-    }
-
-private:
-    engine::Engine& engine_;
-};
-
+// Drawn by the widget system on its virtual screen, with pointer changes fed in each frame's device pump.
 struct DrawnOverlay : Overlay {
-    PointerFeed* feed;
+    ui_test::PointerFeed* feed;
     DrawnOverlay() {
-        feed = static_cast<PointerFeed*>(&e->add_subsystem(std::make_unique<PointerFeed>(*e)));
+        feed = static_cast<ui_test::PointerFeed*>(&e->add_subsystem(std::make_unique<ui_test::PointerFeed>(*e)));
         e->add_subsystem(std::make_unique<engine::UiSystem>(*e));
     }
     void input(std::function<void(engine::Input&)> f) {
