@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
@@ -8,12 +9,22 @@
 namespace engine {
 
 Transform::~Transform() {
-    if (watcher_) watcher_->transform_gone(*this);
+    for (auto* w : std::exchange(watchers_, {})) w->transform_gone(*this);
+}
+
+void Transform::add_watcher(TransformWatcher* w) {
+    if (w && !watched_by(w)) watchers_.push_back(w);
+}
+
+void Transform::remove_watcher(TransformWatcher* w) { std::erase(watchers_, w); }
+
+bool Transform::watched_by(const TransformWatcher* w) const {
+    return std::find(watchers_.begin(), watchers_.end(), w) != watchers_.end();
 }
 
 void Transform::touched() {
     ++version_;
-    if (watcher_) watcher_->transform_changed(*this);
+    for (size_t i = 0; i < watchers_.size(); ++i) watchers_[i]->transform_changed(*this);
     for (auto* c : children_) c->touched();
 }
 

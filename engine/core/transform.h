@@ -74,9 +74,10 @@ public:
 
     // Bumped on every change; physics and rendering read it to notice moved objects.
     unsigned long long version() const { return version_; }
-    // One watcher at a time (nullptr to stop).
-    void set_watcher(TransformWatcher* w) { watcher_ = w; }
-    TransformWatcher* watcher() const { return watcher_; }
+    // Several may watch one transform (two colliders on one object); each is told once.
+    void add_watcher(TransformWatcher* w);
+    void remove_watcher(TransformWatcher* w);
+    bool watched_by(const TransformWatcher* w) const;
 
 private:
     friend class Engine;
@@ -87,7 +88,7 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     unsigned long long version_ = 0;
-    TransformWatcher* watcher_ = nullptr;
+    std::vector<TransformWatcher*> watchers_;
 };
 
 }  // namespace engine

@@ -83,7 +83,7 @@ PhysicsWorld::Impl::~Impl() {
         c->remove_object();
         c->body = nullptr;
         c->world = nullptr;
-        if (c->tf && c->tf->watcher() == c) c->tf->set_watcher(nullptr);
+        if (c->tf) c->tf->remove_watcher(c);
     }
     for (auto* b : bodies) {
         b->remove_from_world();
@@ -112,7 +112,7 @@ void PhysicsWorld::Impl::add(Collider::Impl* c) {
     if (c->world) c->world->remove(c);
     c->world = this;
     c->tf = &c->owner.transform();
-    c->tf->set_watcher(c);
+    c->tf->add_watcher(c);
     c->seen_version = ~0ull;
     c->queued = true;
     moved.push_back(c);
@@ -134,7 +134,7 @@ void PhysicsWorld::Impl::remove(Collider::Impl* c) {
     c->has_key = false;
     c->world = nullptr;
     erase_one(colliders, c);
-    if (c->tf && c->tf->watcher() == c) c->tf->set_watcher(nullptr);
+    if (c->tf) c->tf->remove_watcher(c);
     if (c->queued) {
         erase_one(moved, c);
         c->queued = false;

@@ -23,20 +23,41 @@ TEST(TransformWatcher, HearsOwnAndParentChangesAndTheEnd) {
         testing_support::TestEngine e;
         SceneObject& parent = e->create_object("Parent");
         SceneObject& child = e->create_object("Child", &parent.transform());
-        child.transform().set_watcher(&w);
+        child.transform().add_watcher(&w);
         child.transform().set_local_position({1, 0, 0});
         parent.transform().set_position({0, 2, 0});
         parent.transform().set_local_scale({2, 2, 2});
         EXPECT_EQ(w.changed, 3);
         EXPECT_EQ(w.last, &child.transform());
-        child.transform().set_watcher(nullptr);
+        child.transform().remove_watcher(&w);
         parent.transform().set_position({0, 3, 0});
         EXPECT_EQ(w.changed, 3);
-        child.transform().set_watcher(&w);
+        child.transform().add_watcher(&w);
         EXPECT_EQ(w.gone, 0);
     }
     // Freed with its engine: told once, and never touched again.
     EXPECT_EQ(w.gone, 1);
+}
+
+TEST(TransformWatcher, SeveralWatchOneTransformAndEachHearsOnce) {
+    CountingWatcher a, b;
+    {
+        testing_support::TestEngine e;
+        SceneObject& o = e->create_object("Two");
+        o.transform().add_watcher(&a);
+        o.transform().add_watcher(&b);
+        o.transform().add_watcher(&a);  // already there
+        o.transform().set_position({1, 0, 0});
+        EXPECT_EQ(a.changed, 1);
+        EXPECT_EQ(b.changed, 1);
+        o.transform().remove_watcher(&a);
+        o.transform().set_position({2, 0, 0});
+        EXPECT_EQ(a.changed, 1);
+        EXPECT_EQ(b.changed, 2);
+        o.transform().add_watcher(&a);
+    }
+    EXPECT_EQ(a.gone, 1);
+    EXPECT_EQ(b.gone, 1);
 }
 
 }  // namespace
