@@ -1,5 +1,6 @@
-// The props test course with the real physics and animation: every prop is there and moves, a rider
-// on the falling platform goes down with it, and the turning blade knocks a rider off its line.
+// The props test course with the real physics and animation: every prop is there and moves, the bike
+// (or a box tagged as the player) on the falling platform goes down with it, the turning blade knocks
+// it off its line, and the triggers set off the spikes and the glide.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/input.h"
 #include "game/props/animated_traps.h"
 #include "game/props/rigid_fall.h"
 #include "game/props/rotate_.h"
@@ -149,4 +151,52 @@ TEST(PropsTest, TheSpikesRiseWhenTheRiderEntersTheTrapAndTheGlideStartsAtItsTrig
     rb.object().transform().set_position({40, 0.6f, 40});
     c.e.frames(300);
     EXPECT_GT(glide.transform().position().y, 2.5f);
+}
+
+// The bike itself, ridden with the throttle, rather than a stand-in.
+namespace {
+engine::SceneObject& ride_bike(Course& c, Vec3 from) {
+    auto& bike = c.find("Bike");
+    bike.transform().set_position(from);
+    c.e.frames(30);  // settle on the wheels
+    return bike;
+}
+}  // namespace
+
+TEST(PropsTest, TheBikeRiddenOntoTheFallingPlatformDropsWithIt) {
+    Course c;
+    ASSERT_TRUE(c.loaded);
+    auto& bike = ride_bike(c, {0, 0.7f, 0});
+    auto& platform = c.find("FallingPlatform/Platform").transform();
+    c.e->input().set_axis_override("Vertical", 1);
+    float platform_when_bike_low = 0;
+    for (int i = 0; i < 300; ++i) {
+        c.e.frames(1);
+        if (bike.transform().position().y < -3 && platform_when_bike_low == 0)
+            platform_when_bike_low = platform.position().y;
+    }
+    EXPECT_GT(c.log.count("coll"), 0);
+    EXPECT_LT(platform.position().y, -5.0f);
+    EXPECT_LT(bike.transform().position().y, -5.0f);
+    EXPECT_LT(platform_when_bike_low, -2.0f) << "the platform went first, the bike with it";
+}
+
+TEST(PropsTest, TheTurningBladeKnocksTheBikeOffItsLine) {
+    // Ridden past the blade's post inside its sweep; with the blade held still the bike only stops at it.
+    for (bool turning : {true, false}) {
+        Course c;
+        ASSERT_TRUE(c.loaded);
+        if (!turning) c.find("TurningBlade/Blade").get_component<game::rotate_>()->set_enabled(false);
+        auto& bike = ride_bike(c, {12, 0.7f, -4});
+        c.e->input().set_axis_override("Vertical", 0.5f);
+        float off_line = 0;
+        for (int i = 0; i < 240; ++i) {
+            c.e.frames(1);
+            off_line = std::max(off_line, std::abs(bike.transform().position().x - 12));
+        }
+        if (turning)
+            EXPECT_GT(off_line, 3.0f);
+        else
+            EXPECT_LT(off_line, 0.5f);
+    }
 }
