@@ -515,10 +515,12 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
         } else {
             apply_body_params(*b);
             if (t.version() != b->seen_version) {
-                // Moved by its transform: a teleport, whatever the body was doing.
+                // Moved by its transform: a teleport, whatever the body was doing. A kinematic body
+                // sweeps there instead, so that props turned or animated by their transform carry
+                // their speed into what they push.
                 const btTransform pose = b->com_transform(t.position(), t.rotation());
                 b->body->setWorldTransform(pose);
-                b->body->setInterpolationWorldTransform(pose);
+                if (!rb.is_kinematic) b->body->setInterpolationWorldTransform(pose);
                 b->body->activate(true);
                 world->updateSingleAabb(b->body.get());
                 b->children_moved = true;
