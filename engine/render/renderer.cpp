@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -749,9 +750,11 @@ void Renderer::Impl::render_frame() {
                 p.set("u_shadow_map", 1);
                 p.set("u_point_count", point_count);
                 for (int i = 0; i < point_count; ++i) {
-                    std::string idx = "[" + std::to_string(i) + "]";
-                    p.set("u_point_position" + idx, Vec4(points[i]->transform().position(), points[i]->range));
-                    p.set("u_point_color" + idx, linear(points[i]->color) * points[i]->intensity);
+                    char position[32], colour[32];
+                    std::snprintf(position, sizeof position, "u_point_position[%d]", i);
+                    std::snprintf(colour, sizeof colour, "u_point_color[%d]", i);
+                    p.set(position, Vec4(points[i]->transform().position(), points[i]->range));
+                    p.set(colour, linear(points[i]->color) * points[i]->intensity);
                 }
             };
 
