@@ -64,7 +64,7 @@ public:
     engine::Asset<engine::AudioClip> skidClip;
     engine::Asset<engine::AudioClip> brakeClip;
     engine::Asset<engine::AudioClip> crashClip;          // impact sound
-    engine::Ref<engine::SceneObject> contactSparkle;     // template spawned at impact points
+    std::string contactSparkle;  // prefab spawned at impact points for a second ("" none)
     bool showDebug = false;                              // the on-screen debug display
 
     // --- live state ----------------------------------------------------------------------------------
@@ -113,6 +113,8 @@ private:
     void engine_sounds();
     float steering_wheel_input();
 
+    float gasInputTouch_ = 0;
+    float brakeInputTouch_ = 0;
     int wheel_pointer_ = -2;         // pointer holding the on-screen wheel, -2 none
     float wheel_grab_angle_ = 0;     // pointer angle when grabbed (degrees)
     float wheel_angle_ = 0;          // current wheel turn (degrees)

@@ -11,7 +11,17 @@
 
 namespace game::level_links {
 
-void button_sound() { PlaySound::instance->PlayButtonSound(); }
+namespace {
+
+template <typename T>
+T& required(engine::Ref<T>& ref, const char* name) {
+    if (!ref) throw engine::MissingReference(std::string("missing reference: ") + name);
+    return *ref;
+}
+
+}  // namespace
+
+void button_sound() { required(PlaySound::instance, "PlaySound.instance").PlayButtonSound(); }
 
 void request_interstitial() { CallAndroidUtil::GetInstance().CallAndroid("chaping", {}); }
 
@@ -29,10 +39,12 @@ void clear_store_video() { Store_Manager::isStoreVideo = false; }
 
 bool progress_exists() { return data_utility::instance.valid(); }
 
-void unlock_next_level(const std::string& level_name) { data_utility::instance->Unlock_Nextlevel(level_name); }
+void unlock_next_level(const std::string& level_name) {
+    required(data_utility::instance, "data_utility.instance").Unlock_Nextlevel(level_name);
+}
 
 void add_cash_and_save(int cash) {
-    data_utility& store = *data_utility::instance;
+    data_utility& store = required(data_utility::instance, "data_utility.instance");
     store.total_cash += cash;
     store.save_data();
 }
@@ -40,6 +52,11 @@ void add_cash_and_save(int cash) {
 bool sound_on() {
     auto* store = data_utility::instance.get();
     return store && store->sound == 1;
+}
+
+bool sound_setting_on() {
+    auto* store = data_utility::instance.get();
+    return store && store->sound != 0;
 }
 
 void set_boost_volume(float volume) {

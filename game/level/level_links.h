@@ -32,6 +32,8 @@ void unlock_next_level(const std::string& level_name);
 void add_cash_and_save(int cash);
 // The sound-effects setting is on (the store's `sound` is 1); false without a store.
 bool sound_on();
+// The sound-effects setting is not 0; false without a store.
+bool sound_setting_on();
 // Sets the volume of the sound manager's boost source, when there is one.
 void set_boost_volume(float volume);
 
