@@ -13,6 +13,10 @@ namespace game {
 
 engine::Ref<Timer> Timer::timer_instance;
 
+namespace {
+constexpr float kRoundingSlack = 1e-3f;  // hundredths of a second
+}  // namespace
+
 std::string clock_label(float minutes, float seconds) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.7g:%.7g", static_cast<double>(minutes), static_cast<double>(seconds));
@@ -34,7 +38,9 @@ void Timer::start() {
 void Timer::update() {
     Game_Manager& gm = *Game_Manager::instance;
     if (!gm.isCount_Down) return;
-    if (miliseconds <= 0) {
+    // A second is over when what is left of it is below rounding: frame times such as 1/60 s do not
+    // add up exactly in single precision, and a strict test would stretch every second by a frame.
+    if (miliseconds <= kRoundingSlack) {
         if (seconds <= 0) {
             if (minutes <= 0) {
                 gm.isCount_Down = false;
