@@ -2,7 +2,9 @@
 // Vectors, quaternions and the angle conventions of the engine: y up, z forward, x right, degrees at
 // every interface. Euler(x, y, z) turns about z first, then about x, then about y.
 
+#ifndef GLM_FORCE_XYZW_ONLY
 #define GLM_FORCE_XYZW_ONLY
+#endif
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

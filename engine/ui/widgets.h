@@ -4,6 +4,7 @@
 // reference resolution to the window. Widgets hide with their object. Without a window everything
 // keeps its state, hit testing still works on a virtual 1280x720 screen, and nothing is drawn.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 localScale{1, 1};
 
-    // The rectangle in canvas units (x, y, width, height), origin bottom left of the canvas.
+    // The rectangle in canvas units (x, y, width, height), origin bottom left of the canvas, for the
+    // current screen (the window, or the virtual 1280x720 screen without one).
     Vec4 canvas_rect() const;
 };
 
@@ -92,6 +94,11 @@ struct WidgetBinding {
     void invoke(const MethodArg& override_arg = {}) const;
 };
 
+// Whether a widget takes input now: its object is active in the hierarchy, the component is enabled,
+// and no CanvasGroup above it has switched interaction off.
+bool widget_accepts_input(const Component& widget);
+
+// A button tints the Image on its own object with the colour of its state.
 class Button final : public Component {
     ENGINE_COMPONENT(Button)
 public:
@@ -101,15 +108,24 @@ public:
     std::vector<WidgetBinding> onRelease;  // pointer that went down on it went up
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-    bool pressed() const { return pressed_; }
-    // What a pointer does to the button; the widget system calls these.
+    // Held by at least one pointer (or a scripted press).
+    bool pressed() const { return holds_ > 0; }
+    // What a pointer does to the button; the widget system calls these. A hidden or non-interactable
+    // button ignores a press; a release reaches a button that was pressed and is still shown, and
+    // clicks it when it happened inside and the button is still interactable.
     void press();
     void release(bool inside);
     void click() { press(); release(true); }
+    // Forgets held presses without calling anything (the button was hidden while held).
+    void cancel_presses() { holds_ = 0; }
+    Color current_color() const;
+
+    void on_disable() override { cancel_presses(); }
 
 private:
-    bool pressed_ = false;
+    int holds_ = 0;
 };
 
 class Slider final : public Component {
@@ -117,39 +133,68 @@ class Slider final : public Component {
 public:
     float minValue = 0, maxValue = 1;
     bool interactable = true;
+    bool wholeNumbers = false;
     std::vector<WidgetBinding> onValueChanged;  // called with the new value
+    // Optional parts the slider lays out along x as its value changes: the fill stretches from the
+    // left to the value, the handle sits at the value. Without either the slider draws its own.
     Ref<RectTransform> fillRect;
+    Ref<RectTransform> handleRect;
+    Color backgroundColor{0.25f, 0.25f, 0.25f, 1};  // the drawn track (when it has no parts)
+    Color fillColor{0.3f, 0.6f, 1.0f, 1};
+
     float value() const { return value_; }
-    void set_value(float v);  // clamped to min..max
+    float normalized_value() const;
+    void set_value(float v);  // clamped to min..max; tells onValueChanged when it changed
+    void set_value_without_notify(float v);
 
 private:
+    bool apply(float v);
     float value_ = 0;
 };
 
 // Scrolls `content` along its axis: value 0 shows the start, 1 the end.
+// Vertical bars start at the top. `content` is a child of its viewport (its parent rectangle); at 0
+// its start edge lines up with the viewport's, at 1 its end edge does.
 class Scrollbar final : public Component {
     ENGINE_COMPONENT(Scrollbar)
 public:
     Ref<RectTransform> content;
+    Ref<RectTransform> handleRect;  // optional: laid out by value and size; else the bar draws its own
     bool vertical = false;
     float size = 0.2f;  // handle size 0..1
+    bool interactable = true;
     std::vector<WidgetBinding> onValueChanged;
+    Color backgroundColor{0.25f, 0.25f, 0.25f, 1};
+    Color handleColor{0.8f, 0.8f, 0.8f, 1};
+
     float value() const { return value_; }
-    void set_value(float v);  // clamped to 0..1
+    void set_value(float v);  // clamped to 0..1; moves the content, tells onValueChanged when it changed
+    void set_value_without_notify(float v);
 
 private:
+    bool apply(float v);
     float value_ = 0;
 };
 
+// A closed box showing the chosen option; a click opens the list below it, a click on an entry
+// chooses it, a click anywhere else closes the list.
 class Dropdown final : public Component {
     ENGINE_COMPONENT(Dropdown)
 public:
     std::vector<std::string> options;
     std::vector<WidgetBinding> onValueChanged;  // called with the new index
+    bool interactable = true;
+    Ref<Text> captionText;  // optional: shows the caption; else the drop-down draws it itself
+    float fontSize = 24;    // canvas units, for what the drop-down draws itself
+    Color color{0.95f, 0.95f, 0.95f, 1};
+    Color textColor{0.1f, 0.1f, 0.1f, 1};
+
     int value() const { return value_; }
     // Any index is kept as set (the game decides what an index means); the shown caption is
     // empty outside the options.
     void set_value(int v);
+    void set_value_without_notify(int v);
+    std::string caption() const;
     bool expanded = false;
 
 private:

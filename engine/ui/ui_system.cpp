@@ -1,0 +1,487 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <typeinfo>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/gui_context.h"
+#include "engine/ui/ui_renderer.h"
+
+namespace engine {
+
+namespace {
+
+bool readable(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+Color tinted(Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace
+
+UiSystem::UiSystem(Engine& engine, Fonts fonts)
+    : engine_(engine), fonts_(std::move(fonts)), gui_(std::make_unique<GuiContext>()) {
+    // Said at once, window or not: text would fall back to ImGui's own small font.
+    for (auto* f : {&fonts_.regular, &fonts_.bold})
+        if (!readable(*f)) log::error("font '" + f->string() + "' not found; text is drawn with the built-in font");
+    ui::set_screen_size(ui::kVirtualScreen);
+}
+
+UiSystem::~UiSystem() {
+    if (detail::g_gui == gui_.get()) detail::g_gui = nullptr;
+}
+
+void UiSystem::scene_unloading() {
+    pointers_.clear();
+    entries_.clear();
+    index_.clear();
+}
+
+void UiSystem::warn_once(const Component& c, const std::string& text) {
+    auto [it, fresh] = warned_.try_emplace(&c, c.life_token());
+    if (!fresh && !it->second.expired()) return;
+    it->second = c.life_token();
+    log::error(text);
+}
+
+// --- what is on the screen -------------------------------------------------------------------------
+
+void UiSystem::collect() {
+    screen_ = ui::screen_size();
+    entries_.clear();
+    index_.clear();
+    // Canvases in scene order, then stably by sortingOrder.
+    std::vector<std::pair<Canvas*, size_t>> canvases;  // canvas, first entry
+    std::vector<std::vector<Entry>> per_canvas;
+    for (SceneObject* root : engine_.root_objects()) {
+        if (!root->active_in_hierarchy()) continue;
+        size_t before = entries_.size();
+        collect_object(*root, nullptr, 1, {{0, 0}, {1, 1}, screen_}, 1);
+        // Everything under one root belongs to the outermost canvas found there, in hierarchy order;
+        // split it by canvas so that sortingOrder can stack them.
+        std::vector<Entry> found(entries_.begin() + static_cast<long>(before), entries_.end());
+        entries_.resize(before);
+        for (auto& e : found) {
+            auto it = std::find_if(canvases.begin(), canvases.end(), [&](auto& c) { return c.first == e.canvas; });
+            if (it == canvases.end()) {
+                canvases.push_back({e.canvas, per_canvas.size()});
+                per_canvas.emplace_back();
+                it = canvases.end() - 1;
+            }
+            per_canvas[it->second].push_back(e);
+        }
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](auto& a, auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
+    for (auto& [canvas, index] : canvases)
+        entries_.insert(entries_.end(), per_canvas[index].begin(), per_canvas[index].end());
+    index_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].object] = i;
+}
+
+void UiSystem::collect_object(SceneObject& obj, Canvas* canvas, float scale, const ui::RectFrame& parent,
+                              float alpha) {
+    if (!obj.active_self() || obj.destroyed()) return;
+    Entry e;
+    e.object = &obj;
+    const RectTransform* rt = nullptr;
+    bool any = false;
+    for (auto& cp : obj.components()) {
+        Component* c = cp.get();
+        if (!c->alive() || !c->enabled()) continue;
+        const std::type_info& t = typeid(*c);
+        if (t == typeid(Canvas)) {
+            if (!canvas) {
+                canvas = static_cast<Canvas*>(c);
+                scale = canvas->scale_factor(screen_);
+            }
+        } else if (t == typeid(RectTransform)) {
+            rt = static_cast<RectTransform*>(c);
+        } else if (t == typeid(CanvasGroup)) {
+            alpha *= std::clamp(static_cast<CanvasGroup*>(c)->alpha, 0.0f, 1.0f);
+        } else if (t == typeid(Button)) {
+            e.button = static_cast<Button*>(c), any = true;
+        } else if (t == typeid(Slider)) {
+            e.slider = static_cast<Slider*>(c), any = true;
+        } else if (t == typeid(Scrollbar)) {
+            e.scrollbar = static_cast<Scrollbar*>(c), any = true;
+        } else if (t == typeid(Dropdown)) {
+            e.dropdown = static_cast<Dropdown*>(c), any = true;
+        } else if (t == typeid(Image)) {
+            e.image = static_cast<Image*>(c), any = true;
+        } else if (t == typeid(Text)) {
+            e.text = static_cast<Text*>(c), any = true;
+        }
+    }
+    ui::RectFrame frame = parent;
+    if (canvas && &canvas->object() == &obj) {
+        frame = {{0, 0}, {1, 1}, screen_ / scale};
+    } else if (rt) {
+        Vec4 r = ui::local_rect(*rt, parent.size);
+        Vec2 size{r.z, r.w};
+        Vec2 pivot_at = Vec2{r.x, r.y} + rt->pivot * size;
+        frame = {parent.origin + parent.scale * (pivot_at - rt->localScale * rt->pivot * size),
+                 parent.scale * rt->localScale, size};
+    }
+    if (any) {
+        if (!canvas) {
+            Component* w = e.widget() ? e.widget() : e.image ? static_cast<Component*>(e.image) : e.text;
+            warn_once(*w, std::string(w->type_name()) + " on '" + obj.path() +
+                              "' has no Canvas above it; it is not shown and takes no input");
+        } else {
+            e.canvas = canvas;
+            e.scale = scale;
+            e.frame = frame;
+            e.alpha = alpha;
+            // Parts of sliders, scroll bars and drop-downs that the scene or a handler may have moved
+            // follow the values again.
+            if (e.slider) e.slider->set_value_without_notify(e.slider->value());
+            if (e.scrollbar) e.scrollbar->set_value_without_notify(e.scrollbar->value());
+            if (e.dropdown && e.dropdown->captionText) e.dropdown->captionText->text = e.dropdown->caption();
+            entries_.push_back(e);
+        }
+    }
+    for (Transform* child : obj.transform().children())
+        collect_object(child->object(), canvas, scale, frame, alpha);
+}
+
+const UiSystem::Entry* UiSystem::entry_for_object(const SceneObject& obj) const {
+    auto it = index_.find(&obj);
+    return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+const UiSystem::Entry* UiSystem::entry_for(const Component* widget) const {
+    return widget ? entry_for_object(widget->object()) : nullptr;
+}
+
+const UiSystem::Entry* UiSystem::hit(Vec2 screen_point) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const Entry& e = *it;
+        if (!e.object->alive() || !e.object->active_in_hierarchy()) continue;
+        bool target = e.widget() || (e.image && e.image->raycastTarget);
+        if (!target) continue;
+        if (!e.frame.contains(ui::screen_to_canvas(screen_point, screen_, e.scale))) continue;
+        // The widget on this object or the nearest one above it, within the canvas, takes it.
+        for (const Transform* t = &e.object->transform(); t; t = t->parent()) {
+            if (const Entry* owner = entry_for_object(t->object()); owner && owner->widget()) return owner;
+            if (&t->object() == &e.canvas->object()) break;
+        }
+        return &e;  // a blocking image
+    }
+    return nullptr;
+}
+
+Component* UiSystem::widget_at(Vec2 screen_point) {
+    collect();
+    const Entry* e = hit(screen_point);
+    return e ? e->widget() : nullptr;
+}
+
+// --- drop-down lists ---------------------------------------------------------------------------------
+
+Dropdown* UiSystem::open_dropdown() const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (it->dropdown && it->dropdown->expanded && it->object->active_in_hierarchy()) return it->dropdown;
+    return nullptr;
+}
+
+Vec4 UiSystem::option_rect(const Entry& e, int i) {
+    Vec4 r = e.frame.rect();
+    float below = r.y - (i + 1) * r.w;
+    float lowest = r.y - static_cast<float>(e.dropdown->options.size()) * r.w;
+    // A list that would leave the bottom of the canvas opens upwards.
+    if (lowest < 0) return {r.x, r.y + (i + 1) * r.w, r.z, r.w};
+    return {r.x, below, r.z, r.w};
+}
+
+int UiSystem::option_at(const Entry& e, Vec2 screen_point) const {
+    Vec2 p = ui::screen_to_canvas(screen_point, screen_, e.scale);
+    for (int i = 0; i < static_cast<int>(e.dropdown->options.size()); ++i) {
+        Vec4 r = option_rect(e, i);
+        if (p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w) return i;
+    }
+    return -1;
+}
+
+// --- input -----------------------------------------------------------------------------------------
+
+void UiSystem::before_update() {
+    collect();
+    for (auto& e : engine_.input().take_widget_events()) handle_script_event(e);
+    handle_pointers();
+}
+
+void UiSystem::handle_script_event(const WidgetEvent& ev) {
+    const char* what = ev.kind == WidgetEvent::Kind::Click ? "click" : ev.kind == WidgetEvent::Kind::Press ? "press" : "release";
+    SceneObject* obj = engine_.find_by_path(ev.path);
+    if (!obj) obj = engine_.find(ev.path);
+    int option = -1;
+    if (!obj) {
+        // "Canvas/Quality/2" or "Canvas/Quality/High": an entry of a drop-down.
+        size_t slash = ev.path.rfind('/');
+        SceneObject* parent = slash == std::string::npos ? nullptr : engine_.find_by_path(ev.path.substr(0, slash));
+        Dropdown* d = parent ? parent->get_component<Dropdown>() : nullptr;
+        if (d && ev.kind == WidgetEvent::Kind::Click) {
+            std::string last = ev.path.substr(slash + 1);
+            auto at = std::find(d->options.begin(), d->options.end(), last);
+            if (at != d->options.end()) {
+                option = static_cast<int>(at - d->options.begin());
+            } else {
+                int i = -1;
+                auto [p, ec] = std::from_chars(last.data(), last.data() + last.size(), i);
+                if (ec == std::errc() && p == last.data() + last.size() && i >= 0 &&
+                    i < static_cast<int>(d->options.size()))
+                    option = i;
+            }
+            if (option >= 0) obj = parent;
+        }
+    }
+    Button* button = obj ? obj->get_component<Button>() : nullptr;
+    Dropdown* dropdown = obj ? obj->get_component<Dropdown>() : nullptr;
+    if (!button && !dropdown) {
+        log::error(std::string("widget ") + what + ": no button or drop-down at '" + ev.path + "'");
+        return;
+    }
+    Component& w = button ? static_cast<Component&>(*button) : *dropdown;
+    if (!widget_accepts_input(w)) {
+        log::info(std::string("widget ") + what + " on '" + ev.path + "' ignored: it is hidden or not interactable");
+        return;
+    }
+    if (button) {
+        if (!button->interactable) {
+            log::info(std::string("widget ") + what + " on '" + ev.path + "' ignored: it is hidden or not interactable");
+            return;
+        }
+        switch (ev.kind) {
+            case WidgetEvent::Kind::Click: button->click(); break;
+            case WidgetEvent::Kind::Press: button->press(); break;
+            case WidgetEvent::Kind::Release: button->release(true); break;
+        }
+        return;
+    }
+    if (!dropdown->interactable) {
+        log::info(std::string("widget ") + what + " on '" + ev.path + "' ignored: it is hidden or not interactable");
+        return;
+    }
+    if (ev.kind != WidgetEvent::Kind::Click) return;
+    if (option >= 0) dropdown->set_value(option);
+    else dropdown->expanded = !dropdown->expanded;
+}
+
+void UiSystem::handle_pointers() {
+    const auto& pointers = engine_.input().pointers();
+    // Pointers that went away without going up (a lost touch) let go outside.
+    for (auto it = pointers_.begin(); it != pointers_.end();) {
+        bool present = std::any_of(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == it->first; });
+        if (present) {
+            ++it;
+            continue;
+        }
+        if (auto* b = dynamic_cast<Button*>(it->second.target.get())) b->release(false);
+        it = pointers_.erase(it);
+    }
+    for (const Pointer& p : pointers) {
+        if (p.pressed) press(p.id, p.position);
+        else if (p.down) drag(p.id, p.position);
+        if (p.released) release(p.id, p.position);
+    }
+}
+
+void UiSystem::press(int id, Vec2 at) {
+    PointerState st;
+    if (Dropdown* open = open_dropdown()) {
+        const Entry* e = entry_for(open);
+        int option = e ? option_at(*e, at) : -1;
+        if (option >= 0) {
+            st.target.reset(open);
+            st.option = option;
+        } else {
+            // A press anywhere else closes the list and goes no further; on the drop-down itself the
+            // release would open it again, so it is swallowed too.
+            open->expanded = false;
+            st.swallowed = true;
+        }
+        pointers_[id] = st;
+        return;
+    }
+    const Entry* e = hit(at);
+    Component* w = e ? e->widget() : nullptr;
+    if (w && widget_accepts_input(*w)) {
+        Vec2 p = ui::screen_to_canvas(at, screen_, e->scale);
+        if (e->button) {
+            e->button->press();
+            if (e->button->pressed()) st.target.reset(e->button);
+        } else if (e->slider && e->slider->interactable) {
+            st.target.reset(e->slider);
+            set_slider_from(*e->slider, *e, p);
+        } else if (e->scrollbar && e->scrollbar->interactable) {
+            Scrollbar& s = *e->scrollbar;
+            Vec4 r = e->frame.rect();
+            float length = s.vertical ? r.w : r.z;
+            float handle = std::clamp(s.size, 0.0f, 1.0f) * length;
+            float start = (length - handle) * s.value();
+            float along = s.vertical ? r.y + r.w - p.y : p.x - r.x;
+            // Taken by the handle it drags from there; elsewhere the handle jumps to centre on it.
+            st.grab = along >= start && along <= start + handle ? along - start : handle / 2;
+            st.target.reset(&s);
+            set_scrollbar_from(s, *e, p, st.grab);
+        } else if (e->dropdown && e->dropdown->interactable) {
+            st.target.reset(e->dropdown);
+        }
+    }
+    pointers_[id] = st;
+}
+
+void UiSystem::drag(int id, Vec2 at) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    Component* target = it->second.target.get();
+    if (!target || !widget_accepts_input(*target)) return;
+    const Entry* e = entry_for(target);
+    if (!e) return;
+    Vec2 p = ui::screen_to_canvas(at, screen_, e->scale);
+    if (e->slider == target) set_slider_from(*e->slider, *e, p);
+    else if (e->scrollbar == target) set_scrollbar_from(*e->scrollbar, *e, p, it->second.grab);
+}
+
+void UiSystem::release(int id, Vec2 at) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    PointerState st = it->second;
+    pointers_.erase(it);
+    Component* target = st.target.get();
+    if (!target || st.swallowed) return;
+    if (auto* b = dynamic_cast<Button*>(target)) {
+        const Entry* e = hit(at);
+        b->release(e && e->widget() == b);
+        return;
+    }
+    auto* d = dynamic_cast<Dropdown*>(target);
+    if (!d || !widget_accepts_input(*d) || !d->interactable) return;
+    const Entry* e = entry_for(d);
+    if (!e) return;
+    if (st.option >= 0) {
+        if (option_at(*e, at) == st.option) d->set_value(st.option);
+        return;
+    }
+    const Entry* over = hit(at);
+    if (over && over->dropdown == d) {
+        bool open = !d->expanded;
+        for (auto& other : entries_)
+            if (other.dropdown) other.dropdown->expanded = false;
+        d->expanded = open;
+    }
+}
+
+void UiSystem::set_slider_from(Slider& s, const Entry& e, Vec2 p) {
+    Vec4 r = e.frame.rect();
+    if (r.z <= 0) return;
+    float t = std::clamp((p.x - r.x) / r.z, 0.0f, 1.0f);
+    s.set_value(s.minValue + t * (s.maxValue - s.minValue));
+}
+
+void UiSystem::set_scrollbar_from(Scrollbar& s, const Entry& e, Vec2 p, float grab) {
+    Vec4 r = e.frame.rect();
+    float length = s.vertical ? r.w : r.z;
+    float travel = length * (1 - std::clamp(s.size, 0.0f, 1.0f));
+    if (travel <= 0) return;
+    float along = s.vertical ? r.y + r.w - p.y : p.x - r.x;
+    s.set_value((along - grab) / travel);
+}
+
+// --- drawing and the immediate GUI -----------------------------------------------------------------
+
+namespace {
+// Canvas units (origin bottom left) to screen pixels (origin top left).
+Vec4 to_screen(Vec4 r, float scale, Vec2 screen) {
+    return {r.x * scale, screen.y - (r.y + r.w) * scale, r.z * scale, r.w * scale};
+}
+}  // namespace
+
+void UiSystem::draw() {
+    for (auto& e : entries_) draw_entry(e);
+    if (Dropdown* d = open_dropdown())
+        if (const Entry* e = entry_for(d)) draw_open_list(*e);
+}
+
+void UiSystem::draw_entry(const Entry& e) {
+    using L = UiRenderer::Layer;
+    if (e.alpha <= 0) return;
+    Vec4 px = to_screen(e.frame.rect(), e.scale, screen_);
+    if (e.image) {
+        Image& im = *e.image;
+        Color c = im.color;
+        if (e.button) c = times(c, e.button->current_color());
+        Texture* tex = im.sprite ? im.sprite->texture.get() : nullptr;
+        int method = im.filled ? static_cast<int>(im.fillMethod) : 0;
+        renderer_->image(L::Widgets, px, tinted(c, e.alpha), tex, method, im.filled ? im.fillAmount : 1.0f);
+    }
+    if (Slider* s = e.slider; s && !s->fillRect && !s->handleRect) {
+        Vec4 track{px.x, px.y + px.w * 0.35f, px.z, px.w * 0.3f};
+        if (!e.image) renderer_->fill_rect(L::Widgets, track, tinted(s->backgroundColor, e.alpha), track.w / 2);
+        float t = s->normalized_value();
+        renderer_->fill_rect(L::Widgets, {track.x, track.y, track.z * t, track.w}, tinted(s->fillColor, e.alpha), track.w / 2);
+        float knob = px.w * 0.8f;
+        renderer_->fill_rect(L::Widgets, {px.x + px.z * t - knob / 2, px.y + px.w * 0.1f, knob, knob},
+                             tinted({1, 1, 1, 1}, e.alpha), knob / 2);
+    }
+    if (Scrollbar* s = e.scrollbar; s && !s->handleRect) {
+        if (!e.image) renderer_->fill_rect(L::Widgets, px, tinted(s->backgroundColor, e.alpha));
+        float size = std::clamp(s->size, 0.0f, 1.0f);
+        Vec4 h = s->vertical ? Vec4{px.x, px.y + px.w * (1 - size) * s->value(), px.z, px.w * size}
+                             : Vec4{px.x + px.z * (1 - size) * s->value(), px.y, px.z * size, px.w};
+        renderer_->fill_rect(L::Widgets, h, tinted(s->handleColor, e.alpha), 2);
+    }
+    if (Dropdown* d = e.dropdown; d && !d->captionText) {
+        if (!e.image) renderer_->fill_rect(L::Widgets, px, tinted(d->color, e.alpha), 3);
+        float size = d->fontSize * e.scale;
+        renderer_->text(L::Widgets, {px.x + size * 0.4f, px.y, px.z - size * 1.6f, px.w}, d->caption(), size,
+                        tinted(d->textColor, e.alpha), 3, false, false);
+        float a = size * 0.35f;
+        Vec2 c{px.x + px.z - size * 0.8f, px.y + px.w / 2};
+        renderer_->triangle(L::Widgets, {c.x - a, c.y - a / 2}, {c.x + a, c.y - a / 2}, {c.x, c.y + a / 2},
+                            tinted(d->textColor, e.alpha));
+    }
+    if (e.text && !e.text->text.empty()) {
+        Text& t = *e.text;
+        renderer_->text(L::Widgets, px, t.text, t.fontSize * e.scale, tinted(t.color, e.alpha), t.alignment, t.bold, true);
+    }
+}
+
+void UiSystem::draw_open_list(const Entry& e) {
+    using L = UiRenderer::Layer;
+    Dropdown& d = *e.dropdown;
+    float size = d.fontSize * e.scale;
+    for (int i = 0; i < static_cast<int>(d.options.size()); ++i) {
+        Vec4 px = to_screen(option_rect(e, i), e.scale, screen_);
+        Color bg = i == d.value() ? Color{0.8f, 0.87f, 1.0f, 1} : d.color;
+        renderer_->fill_rect(L::Widgets, px, tinted(bg, e.alpha));
+        renderer_->outline_rect(L::Widgets, px, tinted({0.6f, 0.6f, 0.6f, 1}, e.alpha));
+        renderer_->text(L::Widgets, {px.x + size * 0.4f, px.y, px.z - size * 0.8f, px.w}, d.options[i], size,
+                        tinted(d.textColor, e.alpha), 3, false, false);
+    }
+}
+
+void UiSystem::gui_begin() {
+    detail::g_gui = gui_.get();
+    GUI::color = {1, 1, 1, 1};
+    gui_->begin(engine_.input().pointers(), renderer_.get());
+    if (!renderer_) return;
+    renderer_->begin_frame();
+    collect();
+    draw();
+}
+
+void UiSystem::gui_end() {
+    gui_->end();
+    if (detail::g_gui == gui_.get()) detail::g_gui = nullptr;
+    if (renderer_) renderer_->end_frame();
+}
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#pragma once
+// The widget system: turns pointers, touches and scripted widget events into button, slider,
+// scroll-bar and drop-down events, draws the canvases and runs the immediate GUI. Without a window
+// it keeps all of that working on the virtual 1280x720 screen and draws nothing.
+//
+// Widgets stack in hierarchy order within a canvas (later siblings and children on top), canvases by
+// sortingOrder (then scene order). A pointer goes to the top-most widget rectangle under it, or to the
+// widget above a raycast-target Image it hits; an Image without a widget above it blocks.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/subsystem.h"
+#include "engine/platform/input.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+
+class UiRenderer;
+struct GuiContext;
+
+// The font files text is drawn with.
+struct UiFonts {
+    std::filesystem::path regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::filesystem::path bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+class UiSystem final : public Subsystem {
+public:
+    using Fonts = UiFonts;
+    explicit UiSystem(Engine& engine, Fonts fonts = Fonts());
+    ~UiSystem() override;
+
+    void before_update() override;
+    void gui_begin() override;
+    void gui_end() override;
+    void scene_unloading() override;
+
+    // The widget (Button, Slider, Scrollbar or Dropdown) a pointer at `screen_point` would reach, or
+    // nullptr when nothing or a blocking image is there.
+    Component* widget_at(Vec2 screen_point);
+    // Draws for real: a window exists and the drawing backend is up.
+    bool drawing() const { return renderer_ != nullptr; }
+
+    // One widget object in stacking order, with what its ancestors give it.
+    struct Entry {
+        SceneObject* object = nullptr;
+        Canvas* canvas = nullptr;
+        float scale = 1;        // canvas units to screen pixels
+        ui::RectFrame frame;    // in canvas units
+        float alpha = 1;        // CanvasGroups above, multiplied
+        Button* button = nullptr;
+        Slider* slider = nullptr;
+        Scrollbar* scrollbar = nullptr;
+        Dropdown* dropdown = nullptr;
+        Image* image = nullptr;
+        Text* text = nullptr;
+        Component* widget() const {
+            if (button) return button;
+            if (slider) return slider;
+            if (scrollbar) return scrollbar;
+            if (dropdown) return dropdown;
+            return nullptr;
+        }
+    };
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    struct PointerState {
+        Ref<Component> target;
+        int option = -1;      // the drop-down entry pressed
+        float grab = -1;      // where along a scroll bar's handle it was taken, canvas units
+        bool swallowed = false;
+    };
+
+    void collect();
+    void collect_object(SceneObject& obj, Canvas* canvas, float scale, const ui::RectFrame& parent, float alpha);
+    void warn_once(const Component& c, const std::string& text);
+    void handle_script_event(const WidgetEvent& e);
+    void handle_pointers();
+    void press(int id, Vec2 screen_point);
+    void drag(int id, Vec2 screen_point);
+    void release(int id, Vec2 screen_point);
+    const Entry* entry_for(const Component* widget) const;
+    const Entry* entry_for_object(const SceneObject& obj) const;
+    void draw();
+    void draw_entry(const Entry& e);
+    void draw_open_list(const Entry& e);
+    const Entry* hit(Vec2 screen_point) const;
+    Dropdown* open_dropdown() const;
+    // The rectangle of entry i of an open drop-down, canvas units.
+    static Vec4 option_rect(const Entry& e, int i);
+    int option_at(const Entry& e, Vec2 screen_point) const;
+    void set_slider_from(Slider& s, const Entry& e, Vec2 canvas_point);
+    void set_scrollbar_from(Scrollbar& s, const Entry& e, Vec2 canvas_point, float grab);
+
+    Engine& engine_;
+    Fonts fonts_;
+    Vec2 screen_ = ui::kVirtualScreen;
+    std::vector<Entry> entries_;
+    std::unordered_map<const SceneObject*, size_t> index_;
+    std::map<int, PointerState> pointers_;
+    std::map<const Component*, std::weak_ptr<char>> warned_;
+    std::unique_ptr<GuiContext> gui_;
+    std::unique_ptr<UiRenderer> renderer_;
+};
+
+}  // namespace engine
