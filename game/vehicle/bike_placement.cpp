@@ -8,22 +8,28 @@
 
 namespace game {
 
-void BikeControl::resetCar_at_CheckPoint() { place_at(*spawn_point); }
+namespace {
 
-void BikeControl::resetCarPosition() { place_at(*reposition_point); }
-
-void BikeControl::place_at(engine::Transform& target) {
-    speed = 0;
-    currentGear = 0;
-    accel = 0;
-    myRigidbody->set_kinematic(true);
-    transform().set_euler_angles(target.euler_angles());
-    transform().set_position(target.position());
-    start_sequence("reset_kinematic", reset_kinematic());
-    auto* manager = game_manager->get_component<Game_Manager>();
+// The bike takes the target's whole orientation, not only its heading. Its velocity is left to the
+// kinematic hold.
+void place(BikeControl& bike, engine::Transform& target) {
+    bike.speed = 0;
+    bike.currentGear = 0;
+    bike.accel = 0;
+    bike.myRigidbody->set_kinematic(true);
+    bike.transform().set_euler_angles(target.euler_angles());
+    bike.transform().set_position(target.position());
+    bike.start_sequence("reset_kinematic", bike.reset_kinematic());
+    auto* manager = bike.game_manager->get_component<Game_Manager>();
     if (!manager) throw engine::MissingReference("missing reference: Game_Manager on 'Game_Manager'");
     manager->current_Status = GameStatus::Game_Play;
 }
+
+}  // namespace
+
+void BikeControl::resetCar_at_CheckPoint() { place(*this, *spawn_point); }
+
+void BikeControl::resetCarPosition() { place(*this, *reposition_point); }
 
 // Counted in frames, not time: eight zero-length waits.
 engine::Task BikeControl::reset_kinematic() {
