@@ -152,14 +152,19 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
         start->transform().set_euler_angles({0, 90, 0});
     }
 
-    // The vehicle waits inactive until the controller activates it.
-    vehicle = &e.create_object("Bike");
+    // The controller's object comes first, as in a level file, so that the bike finds it.
+    auto& gm_object = e.create_object("Game_Manager");
+    gm_object.set_active(false);
+
+    // The bike prefab, waiting inactive until the controller activates it (a bike without a slot
+    // is the scene's own "Player", already active).
+    auto& holder = e.create_object("Holder");
+    holder.set_active(false);
+    vehicle = e.instantiate("bike", &holder.transform());
+    if (!vehicle) throw std::runtime_error("the bike prefab did not load");
+    vehicle->set_active(false);
+    vehicle->transform().set_parent(nullptr, true);
     vehicle->set_tag("Player");
-    // (A bike without a slot is the scene's own "Player", already active.)
-    vehicle->set_active(!options.vehicle_in_slot);
-    vehicle->add_component<engine::RigidBody>().mass = 200;
-    vehicle->add_component<engine::BoxCollider>().size = {0.5f, 1, 2};
-    vehicle->add_component<game::BikeControl>();
     vehicle->add_component<game::CarController>();
     auto& cameras = vehicle->add_component<game::VehicleCameraConfig>();
     for (int i = 0; i < 4; ++i) {
@@ -185,8 +190,6 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
     auto& panel = child(e, canvas, "LoadingPanel");
     panel.set_active(false);
 
-    auto& gm_object = e.create_object("Game_Manager");
-    gm_object.set_active(false);
     gm_ = &gm_object.add_component<game::Game_Manager>();
     gm_->menuLevelName = "Menu";
     gm_->gamePlayDialogue = &hud;
@@ -215,6 +218,7 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
         clock.minutes = options.minutes;
         clock.seconds = options.seconds;
     }
+    if (!options.vehicle_in_slot) vehicle->set_active(true);
     gm_object.set_active(true);
 }
 
