@@ -50,10 +50,14 @@ void CarController::awake() {
     game_manager.set_label("CarController.game_manager");
     rigid.reset(get_component<engine::RigidBody>());
     rigid.set_label("CarController.rigid");
-    rigid->set_center_of_mass(COM);
 
     engine::Ref<engine::Transform>* wheels[4] = {&FrontLeftWheelTransform, &FrontRightWheelTransform,
                                                  &RearLeftWheelTransform, &RearRightWheelTransform};
+    // A vehicle without wheels of its own (a bike that carries this component for its placements
+    // and steering switches) leaves its body's set-up to its own controller.
+    bool has_wheels = false;
+    for (auto* w : wheels) has_wheels = has_wheels || w->valid();
+    if (has_wheels) rigid->set_center_of_mass(COM);
     for (int i = 0; i < 4; ++i) {
         engine::Transform* t = wheels[i]->get();
         if (!t) continue;
