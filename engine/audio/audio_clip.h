@@ -23,10 +23,12 @@ public:
     unsigned al_buffer() const;  // 0 without an audio device
 
 private:
+    friend void release_clip_buffer(const AudioClip&);
     std::string name_;
     std::vector<short> samples_;
     int channels_ = 1, sample_rate_ = 44100;
     mutable unsigned buffer_ = 0;
+    mutable unsigned buffer_generation_ = 0;  // the AL context generation that made buffer_
 };
 
 }  // namespace engine

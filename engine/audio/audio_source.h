@@ -39,6 +39,9 @@ public:
     // Plays `c` once at `volume_scale` over whatever the source plays, without stopping it.
     void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volume_scale = 1.0f);
     float time() const;  // seconds into the clip
+    bool isPaused() const;
+    // One-shots still sounding over the source.
+    int one_shot_count() const;
 
     void awake() override;
     void on_enable() override;
@@ -48,18 +51,25 @@ public:
     struct Impl;
 
 private:
+    friend void play_clip_at_point(const std::shared_ptr<AudioClip>&, const Vec3&, float);
+    void apply_settings() const;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;
     Impl* impl_;
 };
 
-// The ears of the scene: one global volume.
+// The ears of the scene: one global volume for the whole process (it outlives scene loads), and a
+// pose that the audio system keeps on the camera.
 struct AudioListener {
     static float volume();
     static void set_volume(float v);  // clamped to 0..1
+    static Vec3 position();
+    static Quat rotation();
+    static void set_pose(const Vec3& position, const Quat& rotation);
 };
 
-// A one-shot positional sound that cleans itself up when done.
+// A one-shot positional sound: an object "One shot audio" at `position` whose source plays `clip`
+// fully positionally and destroys the object when done. Nothing without a running engine or clip.
 void play_clip_at_point(const std::shared_ptr<AudioClip>& clip, const Vec3& position, float volume = 1.0f);
 
 }  // namespace engine

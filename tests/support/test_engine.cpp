@@ -1,5 +1,7 @@
 #include "support/test_engine.h"
 
+#include "engine/audio/audio_source.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@ TestEngine::TestEngine(std::string scene) : engine_(std::make_unique<engine::Eng
     engine::log::set_stderr_enabled(std::getenv("MOTO_TEST_LOG") != nullptr);
     engine_->set_content_roots({MOTO_TEST_DATA, MOTO_SOURCE_CONTENT, MOTO_GENERATED_CONTENT});
     engine_->reset_scene(std::move(scene));
+    // The listener volume lives for the process; an earlier test may have muted it.
+    engine::AudioListener::set_volume(1.0f);
 }
 
 int run_motocourse(const std::string& args, std::string* output) {

@@ -1,0 +1,101 @@
+#include "engine/audio/audio_clip.h"
+
+#include <AL/al.h>
+#include <sndfile.h>
+
+#include <set>
+
+#include "engine/audio/al_context.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+// Clips that hold an AL buffer, so that closing the device can take them back first.
+std::set<const AudioClip*>& clips_with_buffers() {
+    static std::set<const AudioClip*> clips;
+    return clips;
+}
+}  // namespace
+
+void release_clip_buffer(const AudioClip& c) {
+    if (c.buffer_ && al_context::live(c.buffer_generation_)) {
+        ALuint b = c.buffer_;
+        alDeleteBuffers(1, &b);
+    }
+    c.buffer_ = 0;
+    c.buffer_generation_ = 0;
+    clips_with_buffers().erase(&c);
+}
+
+void al_context::release_buffers() {
+    auto clips = clips_with_buffers();
+    for (auto* c : clips) release_clip_buffer(*c);
+}
+
+std::shared_ptr<AudioClip> AudioClip::load(const std::filesystem::path& file) {
+    const std::string where = "audio clip '" + file.string() + "'";
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.string().c_str(), SFM_READ, &info);
+    if (!f) {
+        log::error(where + " is not a sound file that can be read: " + sf_strerror(nullptr));
+        return nullptr;
+    }
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0) {
+        sf_close(f);
+        log::error(where + " must hold mono or stereo samples (it has " + std::to_string(info.channels) +
+                   " channels, " + std::to_string(static_cast<long long>(info.frames)) + " frames)");
+        return nullptr;
+    }
+    std::vector<short> samples(static_cast<size_t>(info.frames) * info.channels);
+    const sf_count_t got = sf_readf_short(f, samples.data(), info.frames);
+    sf_close(f);
+    if (got <= 0) {
+        log::error(where + " holds no readable samples");
+        return nullptr;
+    }
+    samples.resize(static_cast<size_t>(got) * info.channels);
+    return from_samples(file.filename().string(), std::move(samples), info.channels, info.samplerate);
+}
+
+std::shared_ptr<AudioClip> AudioClip::from_samples(std::string name, std::vector<short> samples, int channels,
+                                                   int sample_rate) {
+    if (channels < 1 || channels > 2 || sample_rate <= 0 || samples.size() % channels != 0) {
+        log::error("audio clip '" + name + "': samples must be whole mono or stereo frames at a positive rate");
+        return nullptr;
+    }
+    auto c = std::make_shared<AudioClip>();
+    c->name_ = std::move(name);
+    c->samples_ = std::move(samples);
+    c->channels_ = channels;
+    c->sample_rate_ = sample_rate;
+    return c;
+}
+
+AudioClip::~AudioClip() { release_clip_buffer(*this); }
+
+float AudioClip::length() const {
+    return static_cast<float>(static_cast<double>(samples_.size() / channels_) / sample_rate_);
+}
+
+unsigned AudioClip::al_buffer() const {
+    if (!al_context::active()) return 0;
+    if (al_context::live(buffer_generation_)) return buffer_;
+    alGetError();
+    ALuint b = 0;
+    alGenBuffers(1, &b);
+    alBufferData(b, channels_ == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples_.data(),
+                 static_cast<ALsizei>(samples_.size() * sizeof(short)), sample_rate_);
+    if (ALenum err = alGetError(); err != AL_NO_ERROR) {
+        if (b) alDeleteBuffers(1, &b);
+        log::error("audio clip '" + name_ + "' could not be handed to the audio device (AL error " +
+                   std::to_string(err) + ")");
+        return 0;
+    }
+    buffer_ = b;
+    buffer_generation_ = al_context::generation();
+    clips_with_buffers().insert(this);
+    return buffer_;
+}
+
+}  // namespace engine
