@@ -93,7 +93,7 @@ void CarController::SoundsInitialize() {
         source.loop = true;
         source.minDistance = 5;
         source.set_volume(0);
-        source.Play();
+        if (clip) source.Play();  // a car without this clip has nothing to play
         return engine::Ref<engine::AudioSource>(&source);
     };
     engineSoundOn = make("Engine Sound On AudioSource", engineClipOn);

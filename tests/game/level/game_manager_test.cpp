@@ -263,3 +263,17 @@ TEST(LevelHandOver, ScenesCannotSetTheClassWideValues) {
     Game_Manager::next_level = "Level5";
     EXPECT_EQ(f->write(level.gm()), "Level5");
 }
+
+TEST(LevelFile, WithoutStartCheckPointAndWithAnEmptySlotRidesThePlayerAndGoesOn) {
+    testing_support::TestEngine e;
+    game::Store_Manager::current_vehicle_no = 1;  // the empty slot
+    LogCapture log;
+    ASSERT_TRUE(e->load_scene_now("LevelWithoutStart"));
+    auto& gm = *Game_Manager::instance;
+    EXPECT_EQ(gm.current_car.get(), e->find("PlayerBike"));
+    e.frames(20);
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "StartCheckPoint"));
+    e.frames(300);
+    EXPECT_EQ(gm.current_Status, GameStatus::Game_Play);
+    game::Store_Manager::current_vehicle_no = 0;
+}

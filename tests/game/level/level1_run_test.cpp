@@ -1,0 +1,116 @@
+// End to end: motocourse plays Level1 headless from an input script. The bike starts at
+// "StartCheckPoint", rides through the first checkpoint, drops off the course onto the world's floor,
+// takes the respawn offer, rides on from the checkpoint to the finish, and the level pays and unlocks.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/registry.h"
+#include "support/test_engine.h"
+
+namespace {
+
+struct TraceLine {
+    long long frame;
+    engine::Json j;
+};
+
+std::vector<TraceLine> read_trace(const std::string& path) {
+    std::vector<TraceLine> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = engine::Json::parse(line, nullptr, false);
+        if (!j.is_discarded()) out.push_back({j.value("frame", 0LL), j});
+    }
+    return out;
+}
+
+// The frames at which a watched path took `value`.
+std::vector<long long> watch_frames(const std::vector<TraceLine>& t, const std::string& path, const engine::Json& v) {
+    std::vector<long long> frames;
+    for (auto& l : t)
+        if (l.j.value("kind", "") == "watch" && l.j.value("path", "") == path && l.j["value"] == v)
+            frames.push_back(l.frame);
+    return frames;
+}
+
+long long first_log(const std::vector<TraceLine>& t, const std::string& text) {
+    for (auto& l : t)
+        if (l.j.value("kind", "") == "log" && l.j.value("text", "") == text) return l.frame;
+    return -1;
+}
+
+const char* kStatus = "Game_Manager:Game_Manager.current_Status";
+const char* kSpawn = "RedBike:BikeControl.spawn_point";
+const char* kCash = "data_utility:data_utility.total_cash";
+const char* kUnlock = "data_utility:data_utility.level2";
+const char* kNext = "Game_Manager:Game_Manager.next_level";
+
+}  // namespace
+
+TEST(Level1Run, FallRespawnAndFinish) {
+    const std::string script = testing_support::temp_path("level1_script.json");
+    const std::string trace = testing_support::temp_path("level1_trace.jsonl");
+    std::ofstream(script) << R"({"events": [
+        {"frame": 30, "axis": "Vertical", "value": 1.0},
+        {"frame": 420, "axis": "Horizontal", "value": 1.0},
+        {"frame": 520, "axis": "Horizontal", "value": 0.0},
+        {"frame": 520, "axis": "Vertical", "value": 0.0},
+        {"frame": 900, "click": "Canvas/FailedDialog/Box/Respawn"},
+        {"frame": 960, "axis": "Vertical", "value": 1.0}
+    ]})";
+    std::string out;
+    std::ostringstream args;
+    args << "--headless --scene Level1 --fps 60 --frames 2400 --input " << script << " --trace " << trace
+         << " --watch " << kStatus << " --watch " << kSpawn << " --watch " << kCash << " --watch " << kUnlock
+         << " --watch " << kNext;
+    ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
+    auto t = read_trace(trace);
+
+    // Placed at the start, then the first checkpoint takes over as the respawn point.
+    auto at_start = watch_frames(t, kSpawn, "StartCheckPoint");
+    ASSERT_FALSE(at_start.empty());
+    auto at_cp1 = watch_frames(t, kSpawn, "CheckPoint1/Marker");
+    ASSERT_FALSE(at_cp1.empty());
+    EXPECT_GT(at_cp1[0], at_start[0]);
+
+    // Off the course: one offer (Game_Revive), whatever the bike keeps asking; taken at frame 900.
+    auto revive = watch_frames(t, kStatus, 4);
+    ASSERT_EQ(revive.size(), 1u);
+    EXPECT_LT(revive[0], 900);
+    auto play_again = watch_frames(t, kStatus, 0);
+    ASSERT_GE(play_again.size(), 2u);
+    EXPECT_GE(play_again.back(), 900);
+    EXPECT_GE(first_log(t, "111"), revive[0]);
+
+    // The finish: completion, the interstitial log line, the unlock and the cash.
+    auto complete = watch_frames(t, kStatus, 3);
+    auto halt = watch_frames(t, kStatus, 5);
+    long long cg = first_log(t, "cg");
+    ASSERT_GT(cg, 900) << "the bike did not reach the finish";
+    EXPECT_FALSE(halt.empty());
+    (void)complete;  // the request lives for less than a frame and may not be seen by the watch
+    auto paid = watch_frames(t, kCash, 5000);
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0], cg);
+    EXPECT_EQ(watch_frames(t, kUnlock, 1).size(), 1u);
+    EXPECT_EQ(watch_frames(t, kNext, "Level2").size(), 1u);
+}
+
+TEST(Level1Run, TheVehicleOptionPicksTheStoreBike) {
+    const char* names[] = {"RedBike", "YellowBike", "GreenBike", "BlueBike", "HammerGrey",
+                           "HammerGreen", "GoldenBike", "WhiteBike", "RedBikeNew", "BlueBikeNew"};
+    for (int n : {0, 4, 9}) {
+        const std::string trace = testing_support::temp_path("level1_vehicle.jsonl");
+        std::string out;
+        std::ostringstream args;
+        args << "--headless --scene Level1 --fps 60 --frames 30 --vehicle " << n << " --trace " << trace
+             << " --watch Game_Manager:Game_Manager.current_car";
+        ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
+        auto t = read_trace(trace);
+        EXPECT_EQ(watch_frames(t, "Game_Manager:Game_Manager.current_car", names[n]).size(), 1u) << n;
+    }
+}
