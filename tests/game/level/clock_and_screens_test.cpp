@@ -12,7 +12,7 @@
 #include "game/level/load_level.h"
 #include "game/level/timer.h"
 #include "game/vehicle/bike_control.h"
-#include "level_fixture.h"
+#include "support/level_fixture.h"
 
 using engine::LogCapture;
 using game::Game_Manager;

@@ -11,7 +11,7 @@
 #include "game/level/game_manager.h"
 #include "game/progress/data_utility.h"
 #include "game/vehicle/bike_control.h"
-#include "level_fixture.h"
+#include "support/level_fixture.h"
 
 using engine::AudioListener;
 using engine::LogCapture;

@@ -14,7 +14,7 @@
 #include "game/level/load_level.h"
 #include "game/props/vehicle_camera_config.h"
 #include "game/vehicle/bike_control.h"
-#include "level_fixture.h"
+#include "support/level_fixture.h"
 
 using engine::LogCapture;
 using engine::Time;
