@@ -16,6 +16,7 @@
 #include "game/kits/car_wheel.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_links.h"
+#include "game/level/vehicle_rules.h"
 #include "game/props/boost_effect.h"
 
 namespace game {
@@ -23,12 +24,6 @@ namespace game {
 namespace {
 
 constexpr float kMetresPerSecondToKmh = 3.6f;
-
-Game_Manager& manager_on(engine::Ref<engine::SceneObject>& game_manager) {
-    auto* manager = game_manager->get_component<Game_Manager>();
-    if (!manager) throw engine::MissingReference("missing reference: Game_Manager on 'Game_Manager'");
-    return *manager;
-}
 
 // A touch control's input rises and falls over a fifth of a second, as a thumb on glass does.
 float ramp(float value, bool held) {
@@ -124,14 +119,7 @@ void CarController::place_at(engine::Transform& target) {
     manager_on(game_manager).current_Status = GameStatus::Game_Play;
 }
 
-engine::Task CarController::reset_kinematic() {
-    int j = 0;
-    while (j < 8) {
-        ++j;
-        co_await engine::next_frame();
-    }
-    rigid->set_kinematic(false);
-}
+engine::Task CarController::reset_kinematic() { return release_after_hold(rigid); }
 
 // --- inputs ------------------------------------------------------------------------------------------
 
@@ -316,24 +304,11 @@ void CarController::on_collision_enter(const engine::Collision& collision) {
     }
 }
 
-engine::Task CarController::reset_delay() {
-    float i = 0;
-    while (i < 20) {
-        i += 0.5f;
-        co_await engine::next_frame();
-    }
-    manager_on(game_manager).respawn_vehicle();
-}
+engine::Task CarController::reset_delay() { return respawn_after_fall(game_manager); }
 
-void CarController::on_trigger_stay(engine::Collider& other) {
-    if (!other.object().compare_tag(contract::kContBoundsTag)) return;
-    time_ += engine::Time::delta_time();
-    if (time_ > 5) Game_Manager::instance->respawn_vehicle();
-}
+void CarController::on_trigger_stay(engine::Collider& other) { off_course_stay(time_, other); }
 
-void CarController::on_trigger_exit(engine::Collider& other) {
-    if (other.object().compare_tag(contract::kContBoundsTag)) time_ = 0;
-}
+void CarController::on_trigger_exit(engine::Collider& other) { off_course_exit(time_, other); }
 
 ENGINE_REGISTER_COMPONENT(CarController) {
     type.field("FrontLeftWheelTransform", &CarController::FrontLeftWheelTransform)

@@ -4,6 +4,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigid_body.h"
 #include "game/level/game_manager.h"
+#include "game/level/vehicle_rules.h"
 #include "game/vehicle/bike_control.h"
 
 namespace game {
@@ -20,9 +21,7 @@ void place(BikeControl& bike, engine::Transform& target) {
     bike.transform().set_euler_angles(target.euler_angles());
     bike.transform().set_position(target.position());
     bike.start_sequence("reset_kinematic", bike.reset_kinematic());
-    auto* manager = bike.game_manager->get_component<Game_Manager>();
-    if (!manager) throw engine::MissingReference("missing reference: Game_Manager on 'Game_Manager'");
-    manager->current_Status = GameStatus::Game_Play;
+    manager_on(bike.game_manager).current_Status = GameStatus::Game_Play;
 }
 
 }  // namespace
@@ -31,14 +30,6 @@ void BikeControl::resetCar_at_CheckPoint() { place(*this, *spawn_point); }
 
 void BikeControl::resetCarPosition() { place(*this, *reposition_point); }
 
-// Counted in frames, not time: eight zero-length waits.
-engine::Task BikeControl::reset_kinematic() {
-    int j = 0;
-    while (j < 8) {
-        ++j;
-        co_await engine::next_frame();
-    }
-    myRigidbody->set_kinematic(false);
-}
+engine::Task BikeControl::reset_kinematic() { return release_after_hold(myRigidbody); }
 
 }  // namespace game
