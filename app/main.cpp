@@ -12,6 +12,7 @@
 #include "engine/core/trace.h"
 #include "engine/platform/application.h"
 #include "engine/platform/input_script.h"
+#include "engine/platform/window.h"
 #include "game/frontend/store_manager.h"
 
 int main(int argc, char** argv) {
@@ -63,6 +64,14 @@ int main(int argc, char** argv) {
         engine.frame(options.fps ? fixed_dt : real_dt);
         // A headless run at real time still paces itself like a 60 Hz display.
         if (options.headless && !options.fps) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+    }
+
+    if (!options.screenshot.empty()) {
+        if (auto* window = engine.subsystem<engine::Window>()) {
+            if (!window->save_last_frame(options.screenshot)) return 1;
+        } else {
+            engine::log::info("headless run: nothing to capture for --screenshot " + options.screenshot);
+        }
     }
     return 0;
 }

@@ -23,7 +23,7 @@ const char* usage() {
 namespace {
 // Options whose features have not landed yet are refused rather than silently ignored.
 bool supported(const char* option) {
-    static const char* not_yet[] = {"--screenshot", "--host"};
+    static const char* not_yet[] = {"--host"};
     for (auto* n : not_yet)
         if (std::strcmp(n, option) == 0) return false;
     return true;

@@ -3,11 +3,29 @@
 #include <memory>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
 
 namespace app {
 
 void install_subsystems(engine::Engine& engine, Options& options) {
+    // The window first: it pumps the devices before anything reads input, and shows the frame last.
+    if (!options.headless) {
+        if (auto window = engine::Window::open(engine, "Moto Course")) {
+            engine::Window& w = *window;
+            if (!options.screenshot.empty()) w.keep_last_frame(true);
+            engine.add_subsystem(std::move(window));
+            engine.add_subsystem(std::make_unique<engine::Renderer>(w));
+        } else {
+            engine::log::warning("no display: running headless");
+            options.headless = true;
+        }
+    }
+    // The world of bodies and contacts runs headless as well: the game plays the same without a window.
+    engine.add_subsystem(std::make_unique<engine::PhysicsWorld>(engine));
     // Widgets take input and run their handlers headless too; they draw once a window is up.
     engine.add_subsystem(std::make_unique<engine::UiSystem>(engine));
     // Headless runs have no audio device; sources keep their state and play nothing.

@@ -170,8 +170,10 @@ bool write_wav(const std::filesystem::path& file, const Buffer& b) {
 // A single-cylinder thump: every firing is an exhaust pulse (a hard low knock with a resonant
 // ring of the pipe and a breath of noise) on top of the harmonics of the firing rate. The firing
 // rate fits a whole number of times into the loop. Harmonics stop well below what a pitch of 3
-// would fold back.
-Buffer engine_layer(double seconds, double firing_hz, double pipe_hz, double roughness, uint32_t seed) {
+// would fold back. `bright` (0..1) flattens the harmonic fall-off and raises the pipe ring: the
+// layers for higher revs rasp more.
+Buffer engine_layer(double seconds, double firing_hz, double pipe_hz, double roughness, double bright,
+                    uint32_t seed) {
     const int n = samples_for(seconds);
     const int cycles = std::max(1, static_cast<int>(std::lround(firing_hz * seconds)));
     const double f0 = static_cast<double>(cycles) * kRate / n;  // exact: cycles per loop
@@ -182,7 +184,7 @@ Buffer engine_layer(double seconds, double firing_hz, double pipe_hz, double rou
     const int max_h = std::max(4, static_cast<int>(5500.0 / (f0 * 3)));
     std::vector<double> amp(max_h + 1), phase(max_h + 1);
     for (int h = 1; h <= max_h; ++h) {
-        amp[h] = (h % 2 ? 1.0 : 0.7) / std::pow(h, 1.1);
+        amp[h] = (h % 2 ? 1.0 : 0.7) / std::pow(h, 1.3 - 0.5 * bright);
         phase[h] = phase_rng.uniform() * kTau;
     }
     for (int i = 0; i < n; ++i) {
@@ -204,7 +206,7 @@ Buffer engine_layer(double seconds, double firing_hz, double pipe_hz, double rou
         Rng grain(seed + 101u * static_cast<uint32_t>(k));
         add(b, start, pulse_len, true, [&](double t) {
             const double knock = std::exp(-t / tau_knock) * std::sin(kTau * f0 * 1.5 * t) * 1.2;
-            const double pipe = std::exp(-t / tau_ring) * std::sin(kTau * ring * t) * 0.35;
+            const double pipe = std::exp(-t / tau_ring) * std::sin(kTau * ring * t) * (0.25 + 0.4 * bright);
             const double breath = std::exp(-t / (0.5 * tau_knock)) * grain.noise() * 0.25 * (0.5 + roughness);
             return a * (knock + pipe + breath);
         });
@@ -565,9 +567,9 @@ int main(int argc, char** argv) {
         std::function<Buffer()> make;
     };
     const Output outputs[] = {
-        {"engine_idle.wav", [] { return engine_layer(2.0, 24, 380, 0.25, 1); }},
-        {"engine_low.wav", [] { return engine_layer(2.0, 33, 460, 0.15, 2); }},
-        {"engine_high.wav", [] { return engine_layer(2.0, 46, 620, 0.08, 3); }},
+        {"engine_idle.wav", [] { return engine_layer(2.0, 24, 380, 0.25, 0.0, 1); }},
+        {"engine_low.wav", [] { return engine_layer(2.0, 33, 460, 0.15, 0.4, 2); }},
+        {"engine_high.wav", [] { return engine_layer(2.0, 46, 620, 0.08, 0.9, 3); }},
         {"gear.wav", gear_click},
         {"impact.wav", impact},
         {"nitro.wav", nitro_loop},

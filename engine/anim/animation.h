@@ -3,6 +3,18 @@
 // widget properties (alpha, anchored position, scale) on the object and its children. Clip files live
 // in content/anims/NAME.json. An Animation component plays them: starting a clip in the default mode
 // stops the other clips of its layer.
+//
+// Clip file:
+//   {"name": "menu", "length": 0.6, "wrap": "once" | "loop" | "pingpong" | "clampforever", "layer": 0,
+//    "curves": [{"path": "" or "Child/Path", "property": "position", "interpolation": "smooth",
+//                "keys": [[0, 0, 0, 0], [0.6, 0, 2, 0]]}],
+//    "events": [{"time": 0.3, "method": "PlayWhooshSound", "arg": "..."}]}
+// Properties and the values of a key after its time: "position", "rotation" (Euler degrees), "scale"
+// (3 values, or one with ".x", ".y", ".z"), "alpha" (1, CanvasGroup), "anchoredPosition" and
+// "widgetScale" (2 values, or one with ".x", ".y"; RectTransform). Interpolation is "linear"
+// (default) or "smooth" (eased in and out at every key). Events call the method by name on the
+// animated object's components when the playing time passes them. `layer` is the default layer of
+// the clip's state; `name` defaults to the file name.
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +23,7 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
+#include "engine/core/registry.h"
 
 namespace engine {
 
@@ -22,8 +35,16 @@ public:
     const std::string& name() const { return name_; }
     float length() const { return length_; }
     WrapMode wrap_mode() const { return wrap_; }
+    int layer() const { return layer_; }
     // Sets every curve's property on `root` (and the children the curves name) at `time`.
     void sample(SceneObject& root, float time) const;
+
+    struct Event {
+        float time = 0;
+        std::string method;
+        MethodArg arg;
+    };
+    const std::vector<Event>& events() const { return events_; }
 
     struct Curve;
     ~AnimationClip();
@@ -34,7 +55,9 @@ private:
     std::string name_;
     float length_ = 0;
     WrapMode wrap_ = WrapMode::Once;
+    int layer_ = 0;
     std::vector<std::unique_ptr<Curve>> curves_;
+    std::vector<Event> events_;  // by time
 };
 
 struct AnimationState {
@@ -67,6 +90,10 @@ public:
     AnimationState* operator[](const std::string& name);
     AnimationState* state(const std::string& name) { return (*this)[name]; }
     int GetClipCount() const;
+    // Sets the wrap mode of every clip's state (the clips' own modes until then).
+    void set_wrap_mode(WrapMode mode);
+    // Adds a clip under `name` (its own name when empty); replaces a state of that name.
+    void AddClip(std::shared_ptr<AnimationClip> clip, std::string name = "");
 
     void awake() override;
     void start() override;
@@ -74,6 +101,8 @@ public:
 
 private:
     void ensure_states();
+    void stop_state(AnimationState& s);
+    void advance(AnimationState& s, float dt);
     std::vector<AnimationState> states_;
 };
 

@@ -165,6 +165,15 @@ struct FieldTraits<Vec3> {
     static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
 };
 
+template <>
+struct FieldTraits<Vec4> {
+    static void read(Vec4& v, const Json& j, LoadContext&) {
+        auto a = detail::json_floats<4>(j, "[x, y, z, w]");
+        v = {a[0], a[1], a[2], a[3]};
+    }
+    static Json write(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+
 // Rotations are written as Euler angles in degrees.
 template <>
 struct FieldTraits<Quat> {

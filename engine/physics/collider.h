@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/registry.h"
 #include "engine/core/math.h"
 
 namespace engine {

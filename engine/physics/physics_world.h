@@ -42,6 +42,7 @@ public:
 
     void fixed_step(float dt) override;
     void scene_unloading() override;
+    void scene_loaded() override;
 
     struct Impl;
     Impl& impl() { return *impl_; }

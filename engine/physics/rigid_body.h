@@ -4,6 +4,7 @@
 // 1 / (1 + drag * dt).
 
 #include "engine/core/component.h"
+#include "engine/core/registry.h"
 #include "engine/core/math.h"
 
 namespace engine {

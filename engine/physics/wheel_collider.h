@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/registry.h"
 
 namespace engine {
 
@@ -17,10 +18,14 @@ struct WheelFrictionCurve {
     float asymptoteSlip = 0.8f;  // slip from which the factor stays flat
     float asymptoteValue = 0.5f; // factor beyond the asymptote
     float stiffness = 1.0f;      // multiplies the whole curve
-    // Factor at `slip` (absolute value taken): rises smoothly to the peak, falls to the asymptote.
+    // Factor at `slip` (absolute value taken), stiffness included: rises smoothly to the peak,
+    // falls smoothly to the asymptote, flat beyond. The tyre force is evaluate(slip) x load.
     float evaluate(float slip) const;
 };
 
+// The spring pushes with spring x (compression - targetPosition x suspensionDistance) plus the
+// damper on the compression speed, and never pulls: at rest a wheel carrying load L sits at
+// compression targetPosition x suspensionDistance + L / spring.
 struct JointSpring {
     float spring = 35000.0f;      // N/m
     float damper = 4000.0f;       // N s/m
@@ -77,6 +82,52 @@ public:
 
 private:
     Impl* impl_;
+};
+
+}  // namespace engine
+
+namespace engine {
+
+// Scene form: {"spring": 35000, "damper": 4000, "targetPosition": 0.5}; keys left out keep their value.
+template <>
+struct FieldTraits<JointSpring> {
+    static void read(JointSpring& v, const Json& j, LoadContext&) {
+        if (!j.is_object()) throw FieldError("expected an object {spring, damper, targetPosition}");
+        for (auto& [key, value] : j.items()) {
+            if (key == "spring") v.spring = detail::json_number(value);
+            else if (key == "damper") v.damper = detail::json_number(value);
+            else if (key == "targetPosition") v.targetPosition = detail::json_number(value);
+            else throw FieldError("unknown key '" + key + "' (spring, damper, targetPosition)");
+        }
+    }
+    static Json write(const JointSpring& v) {
+        return Json{{"spring", v.spring}, {"damper", v.damper}, {"targetPosition", v.targetPosition}};
+    }
+};
+
+// Scene form: {"extremumSlip", "extremumValue", "asymptoteSlip", "asymptoteValue", "stiffness"}.
+template <>
+struct FieldTraits<WheelFrictionCurve> {
+    static void read(WheelFrictionCurve& v, const Json& j, LoadContext&) {
+        if (!j.is_object()) throw FieldError("expected an object of friction curve values");
+        for (auto& [key, value] : j.items()) {
+            if (key == "extremumSlip") v.extremumSlip = detail::json_number(value);
+            else if (key == "extremumValue") v.extremumValue = detail::json_number(value);
+            else if (key == "asymptoteSlip") v.asymptoteSlip = detail::json_number(value);
+            else if (key == "asymptoteValue") v.asymptoteValue = detail::json_number(value);
+            else if (key == "stiffness") v.stiffness = detail::json_number(value);
+            else
+                throw FieldError("unknown key '" + key +
+                                 "' (extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness)");
+        }
+    }
+    static Json write(const WheelFrictionCurve& v) {
+        return Json{{"extremumSlip", v.extremumSlip},
+                    {"extremumValue", v.extremumValue},
+                    {"asymptoteSlip", v.asymptoteSlip},
+                    {"asymptoteValue", v.asymptoteValue},
+                    {"stiffness", v.stiffness}};
+    }
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/subsystem.h"
@@ -28,7 +29,11 @@ public:
     void* gl_context() const;
     Vec2 window_size() const;    // in screen coordinates (pointer positions use these)
     Vec2 drawable_size() const;  // in pixels (high-DPI)
-    void set_fullscreen(bool on);
+    void set_fullscreen(bool on);  // F11 toggles it
+    bool fullscreen() const;
+    // Vsync on (the default) holds the loop at the display's rate, or near 60 Hz where the driver
+    // cannot sync; off runs as fast as it can (benchmarks).
+    void set_vsync(bool on);
 
     // Every SDL event is offered to these hooks first (the immediate GUI listens here).
     int add_event_hook(std::function<void(const SDL_Event&)> hook);
@@ -36,6 +41,9 @@ public:
 
     // Saves the next presented frame as a PNG; `done` hears whether it worked.
     void request_screenshot(std::string file, std::function<void(bool)> done = {});
+    // Keeps a copy of every presented frame so that the last one can be saved when the run ends.
+    void keep_last_frame(bool on);
+    bool save_last_frame(const std::string& file) const;
 
     void begin_frame() override;
     void present() override;
@@ -46,5 +54,8 @@ private:
     explicit Window(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Writes RGBA pixels (top row first) as a PNG, making the folder if needed; logs the outcome.
+bool write_png(const std::string& file, int width, int height, const std::vector<unsigned char>& rgba);
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/mesh.h"
 
 namespace engine {
 
@@ -38,6 +39,8 @@ public:
     Vec3 WorldToViewportPoint(const Vec3& world) const;
     Mat4 view_matrix() const;
     Mat4 projection_matrix(float aspect) const;
+    // Width over height of this camera's part of the window (16:9 without a window).
+    float aspect() const;
 };
 
 enum class LightType { Directional, Point };
@@ -66,6 +69,17 @@ public:
     Vec3 size{1, 1, 1};       // local size of the primitive before the transform's scale
     // Set by batching: drawn as part of a batch, not on its own.
     bool batched = false;
+
+    // A mesh made by code (a shaped course piece sharing its triangles with a MeshCollider, or a
+    // batch); it replaces the named primitive while set.
+    void set_mesh(std::shared_ptr<const MeshData> data) { custom_mesh_ = std::move(data); }
+    // The mesh drawn: the custom one, else the primitive named by `mesh` (nullptr for an unknown name).
+    std::shared_ptr<const MeshData> mesh_data() const;
+    // Mesh space to world: the transform, then `offset` and `size`.
+    Mat4 mesh_to_world() const;
+
+private:
+    std::shared_ptr<const MeshData> custom_mesh_;
 };
 
 // Billboards in world space.

@@ -1,0 +1,817 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+
+#include "engine/core/time.h"
+#include "engine/physics/physics_internal.h"
+
+namespace engine {
+
+namespace {
+
+// Contacts closer than this count as touching (Bullet keeps points a little apart as well).
+constexpr btScalar kTouchDistance = 0.01f;
+
+ObjectTag* tag_of(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
+
+// Which pairs Bullet should look at: a body must take part, two solids need one dynamic body, and
+// triggers report against anything a body carries, kinematic ones included.
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        ObjectTag* t0 = tag_of(static_cast<btCollisionObject*>(p0->m_clientObject));
+        ObjectTag* t1 = tag_of(static_cast<btCollisionObject*>(p1->m_clientObject));
+        if (!t0 || !t1) return true;
+        if (t0->body && t0->body == t1->body) return false;
+        if (t0->trigger || t1->trigger) return t0->body || t1->body;
+        return t0->dynamic() || t1->dynamic();
+    }
+};
+
+Collider::Impl* resolve(ObjectTag* t, int index) {
+    if (!t) return nullptr;
+    if (t->collider) return t->collider;
+    if (!t->body) return nullptr;
+    auto& kids = t->body->children;
+    if (index >= 0 && index < int(kids.size())) return kids[index];
+    return kids.size() == 1 ? kids[0] : nullptr;
+}
+
+template <typename T>
+void erase_one(std::vector<T*>& v, T* x) {
+    auto it = std::find(v.begin(), v.end(), x);
+    if (it != v.end()) v.erase(it);
+}
+
+bool usable_for_query(const btCollisionObject* o, const RigidBody* ignore, bool hit_triggers) {
+    ObjectTag* t = tag_of(o);
+    if (!t) return true;
+    if (t->trigger && !hit_triggers) return false;
+    if (ignore && t->body == &const_cast<RigidBody*>(ignore)->impl()) return false;
+    return true;
+}
+
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& a, const btVector3& b, const RigidBody* ig, bool trig)
+        : ClosestRayResultCallback(a, b), ignore(ig), triggers(trig) {}
+    const RigidBody* ignore;
+    bool triggers;
+    int child = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return usable_for_query(static_cast<const btCollisionObject*>(proxy->m_clientObject), ignore, triggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& a, const btVector3& b, const RigidBody* ig)
+        : ClosestConvexResultCallback(a, b), ignore(ig) {}
+    const RigidBody* ignore;
+    int child = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return usable_for_query(static_cast<const btCollisionObject*>(proxy->m_clientObject), ignore, false);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+void fill_hit(RaycastHit& hit, const btCollisionObject* o, int child) {
+    ObjectTag* t = tag_of(o);
+    if (!t) return;
+    Collider::Impl* c = resolve(t, child);
+    hit.collider = c ? &c->owner : nullptr;
+    hit.rigidbody = t->body ? &t->body->owner : nullptr;
+}
+
+}  // namespace
+
+// --- world -------------------------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(Engine& e) : engine(e) { make_world(); }
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto* c : colliders) {
+        c->remove_object();
+        c->body = nullptr;
+        c->world = nullptr;
+    }
+    for (auto* b : bodies) {
+        b->remove_from_world();
+        b->world = nullptr;
+    }
+    for (auto* w : wheels) w->world = nullptr;
+    world.reset();
+}
+
+void PhysicsWorld::Impl::make_world() {
+    world.reset();
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    filter = std::make_unique<PairFilter>();
+    broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world->setGravity(to_bt(gravity));
+    // Static objects are moved only through us, and we refresh their bounds when we move them.
+    world->setForceUpdateAllAabbs(false);
+}
+
+void PhysicsWorld::Impl::add(Collider::Impl* c) {
+    if (c->world == this) return;
+    if (c->world) c->world->remove(c);
+    c->world = this;
+    c->seen_version = ~0ull;
+    if (c->kind == ShapeKind::Box && !dynamic_cast<BoxCollider*>(&c->owner)) {
+        if (dynamic_cast<SphereCollider*>(&c->owner)) c->kind = ShapeKind::Sphere;
+        else if (dynamic_cast<CapsuleCollider*>(&c->owner)) c->kind = ShapeKind::Capsule;
+        else if (dynamic_cast<CylinderCollider*>(&c->owner)) c->kind = ShapeKind::Cylinder;
+        else if (dynamic_cast<MeshCollider*>(&c->owner)) c->kind = ShapeKind::Mesh;
+    }
+    colliders.push_back(c);
+    order_dirty = true;
+}
+
+void PhysicsWorld::Impl::remove(Collider::Impl* c) {
+    if (c->world != this) return;
+    if (c->body) c->body->structure_dirty = true;
+    c->remove_object();
+    c->body = nullptr;
+    c->has_key = false;
+    c->world = nullptr;
+    erase_one(colliders, c);
+    Collider* owner = &c->owner;
+    // A collider that leaves the world leaves its contacts without further reports.
+    std::erase_if(pairs, [&](auto& p) { return p.second.a == owner || p.second.b == owner; });
+    for (auto* b : bodies) {
+        erase_one(b->children, c);
+        erase_one(b->riders, c);
+    }
+}
+
+void PhysicsWorld::Impl::add(RigidBody::Impl* b) {
+    if (b->world == this) return;
+    if (b->world) b->world->remove(b);
+    b->world = this;
+    b->structure_dirty = true;
+    b->seen_version = ~0ull;
+    bodies.push_back(b);
+    structure_dirty = true;
+    order_dirty = true;
+}
+
+void PhysicsWorld::Impl::remove(RigidBody::Impl* b) {
+    if (b->world != this) return;
+    b->remove_from_world();
+    for (auto* c : b->children) {
+        c->body = nullptr;
+        c->child_index = -1;
+        c->has_key = false;
+    }
+    for (auto* c : b->riders) {
+        c->remove_object();
+        c->body = nullptr;
+        c->has_key = false;
+    }
+    b->children.clear();
+    b->riders.clear();
+    b->world = nullptr;
+    erase_one(bodies, b);
+    structure_dirty = true;
+}
+
+void PhysicsWorld::Impl::add(WheelCollider::Impl* w) {
+    if (w->world == this) return;
+    w->world = this;
+    wheels.push_back(w);
+    order_dirty = true;
+}
+
+void PhysicsWorld::Impl::remove(WheelCollider::Impl* w) {
+    if (w->world != this) return;
+    w->world = nullptr;
+    w->grounded = false;
+    erase_one(wheels, w);
+}
+
+void PhysicsWorld::Impl::adopt_existing() {
+    for (auto& o : engine.objects()) {
+        if (o->destroyed() || !o->active_in_hierarchy()) continue;
+        for (auto& comp : o->components()) {
+            if (!comp->is_active_and_enabled()) continue;
+            if (auto* c = dynamic_cast<Collider*>(comp.get())) add(&c->impl());
+            else if (auto* b = dynamic_cast<RigidBody*>(comp.get())) add(&b->impl());
+            else if (auto* w = dynamic_cast<WheelCollider*>(comp.get())) add(&w->impl());
+        }
+    }
+}
+
+// --- keeping Bullet in line with the scene -----------------------------------------------------------
+
+void PhysicsWorld::Impl::place_collider(Collider::Impl& c) {
+    c.remove_object();
+    c.child_index = -1;
+    if (!c.shape) return;
+    const bool trigger = c.owner.is_trigger;
+    if (c.body && !trigger) return;  // part of the body's compound, placed by rebuild_body
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setCollisionShape(c.shape.get());
+    c.object->setWorldTransform(c.world_pose());
+    c.object->setFriction(c.owner.friction);
+    c.object->setRestitution(c.owner.bounciness);
+    c.tag = ObjectTag{c.body, &c, trigger};
+    c.object->setUserPointer(&c.tag);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    c.object->setCollisionFlags(flags);
+    // Like Bullet's own static bodies: asleep, so that sleeping bodies on them cost nothing.
+    if (!c.body) c.object->setActivationState(ISLAND_SLEEPING);
+    else c.object->setActivationState(DISABLE_DEACTIVATION);
+    world->addCollisionObject(c.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    if (c.body) c.body->riders.push_back(&c);
+}
+
+void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
+    RigidBody& rb = b.owner;
+    Transform& t = rb.transform();
+    const Vec3 obj_pos = b.live() ? Vec3() : t.position();
+    Vec3 pos = t.position();
+    Quat rot = t.rotation();
+    btVector3 v(0, 0, 0), w(0, 0, 0);
+    Vec3 old_com_world = pos + rot * b.com_used;
+    if (b.body) {
+        v = b.body->getLinearVelocity();
+        w = b.body->getAngularVelocity();
+        old_com_world = from_bt(b.body->getWorldTransform().getOrigin());
+    }
+    (void)obj_pos;
+    b.remove_from_world();
+
+    // The solid colliders of this body, in creation order.
+    b.children.clear();
+    for (auto* c : colliders)
+        if (c->body == &b && c->shape && !c->owner.is_trigger) b.children.push_back(c);
+
+    // Child poses in the body's frame (unscaled), before the centre of mass is taken off.
+    const btTransform body_frame(to_bt(rot), to_bt(pos));
+    const btTransform inv = body_frame.inverse();
+    std::vector<btTransform> rel;
+    rel.reserve(b.children.size());
+    float total_volume = 0;
+    Vec3 centroid(0);
+    for (auto* c : b.children) {
+        rel.push_back(inv * c->world_pose());
+        total_volume += c->volume;
+    }
+    for (size_t i = 0; i < b.children.size(); ++i) {
+        float wgt = total_volume > 0 ? b.children[i]->volume / total_volume : 1.0f / float(b.children.size());
+        centroid += from_bt(rel[i].getOrigin()) * wgt;
+    }
+    b.com_used = b.com_explicit ? b.com : centroid;
+
+    b.compound = std::make_unique<btCompoundShape>(true, int(b.children.size()));
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const float m = rb.mass > 0 && std::isfinite(rb.mass) ? rb.mass : (b.applied_mass > 0 ? b.applied_mass : 1.0f);
+    for (size_t i = 0; i < b.children.size(); ++i) {
+        Collider::Impl* c = b.children[i];
+        btTransform local = rel[i];
+        local.setOrigin(local.getOrigin() - to_bt(b.com_used));
+        c->child_index = int(i);
+        b.compound->addChildShape(local, c->shape.get());
+        float share = total_volume > 0 ? c->volume / total_volume : 1.0f / float(b.children.size());
+        float mi = m * share;
+        if (mi <= 0) continue;
+        btVector3 li;
+        c->shape->calculateLocalInertia(mi, li);
+        const btMatrix3x3& r = local.getBasis();
+        btMatrix3x3 d(li.x(), 0, 0, 0, li.y(), 0, 0, 0, li.z());
+        btMatrix3x3 ti = r * d * r.transpose();
+        btVector3 o = local.getOrigin();
+        btScalar oo = o.dot(o);
+        btMatrix3x3 shift(oo - o.x() * o.x(), -o.x() * o.y(), -o.x() * o.z(), -o.y() * o.x(), oo - o.y() * o.y(),
+                          -o.y() * o.z(), -o.z() * o.x(), -o.z() * o.y(), oo - o.z() * o.z());
+        for (int r0 = 0; r0 < 3; ++r0)
+            for (int c0 = 0; c0 < 3; ++c0) tensor[r0][c0] += ti[r0][c0] + mi * shift[r0][c0];
+    }
+    if (b.children.empty()) tensor = btMatrix3x3(0.1f * m, 0, 0, 0, 0.1f * m, 0, 0, 0, 0.1f * m);
+    // Principal axes are taken as the body's own; the products of inertia are dropped.
+    b.inertia = btVector3(std::max<btScalar>(tensor[0][0], 1e-4f * m), std::max<btScalar>(tensor[1][1], 1e-4f * m),
+                          std::max<btScalar>(tensor[2][2], 1e-4f * m));
+
+    const btTransform pose = b.com_transform(pos, rot);
+    if (!b.body) {
+        btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b.compound.get(), b.inertia);
+        info.m_startWorldTransform = pose;
+        info.m_linearDamping = 0;
+        info.m_angularDamping = 0;
+        b.body = std::make_unique<btRigidBody>(info);
+        b.tag = ObjectTag{&b, nullptr, false};
+        b.body->setUserPointer(&b.tag);
+        // Our own gravity per body; no gyroscopic term, which would fight the frozen axes.
+        b.body->setFlags(BT_DISABLE_WORLD_GRAVITY);
+        b.params_valid = false;
+    } else {
+        b.body->setCollisionShape(b.compound.get());
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+        // The same motion seen from the new centre of mass.
+        Vec3 new_com = from_bt(pose.getOrigin());
+        v += w.cross(to_bt(new_com - old_com_world));
+        b.body->setLinearVelocity(v);
+        b.body->setAngularVelocity(w);
+    }
+    if (b.children.size() == 1) {
+        b.body->setFriction(b.children[0]->owner.friction);
+        b.body->setRestitution(b.children[0]->owner.bounciness);
+    }
+    b.params_valid = false;  // mass properties go in with the parameters
+    apply_body_params(b);
+    world->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    b.in_world = true;
+    b.body->activate(true);
+    b.structure_dirty = false;
+    b.children_moved = false;
+    b.seen_version = t.version();
+}
+
+void PhysicsWorld::Impl::apply_body_params(RigidBody::Impl& b) {
+    RigidBody& rb = b.owner;
+    const auto label = [&] { return "RigidBody on '" + rb.object().path() + "': "; };
+    bool mass_changed = false;
+    if (rb.mass != b.applied_mass || !b.params_valid) {
+        if (std::isfinite(rb.mass) && rb.mass > 0) {
+            b.applied_mass = rb.mass;
+            mass_changed = true;
+        } else {
+            log::error(label() + "mass " + std::to_string(rb.mass) + " is refused (must be above zero)");
+            rb.mass = b.applied_mass;
+        }
+    }
+    if (rb.drag != b.applied_drag) {
+        if (std::isfinite(rb.drag) && rb.drag >= 0) b.applied_drag = rb.drag;
+        else {
+            log::error(label() + "drag " + std::to_string(rb.drag) + " is refused");
+            rb.drag = b.applied_drag;
+        }
+    }
+    if (rb.angular_drag != b.applied_angular_drag) {
+        if (std::isfinite(rb.angular_drag) && rb.angular_drag >= 0) b.applied_angular_drag = rb.angular_drag;
+        else {
+            log::error(label() + "angular drag " + std::to_string(rb.angular_drag) + " is refused");
+            rb.angular_drag = b.applied_angular_drag;
+        }
+    }
+    const int constraints = int(rb.constraints);
+    const bool kinematic_changed = rb.is_kinematic != b.applied_kinematic;
+    const bool constraints_changed = constraints != b.applied_constraints;
+    if (!b.params_valid || mass_changed || kinematic_changed || constraints_changed) {
+        b.applied_kinematic = rb.is_kinematic;
+        b.applied_constraints = constraints;
+        btRigidBody& body = *b.body;
+        const bool was_in = b.in_world;
+        if (was_in && kinematic_changed) b.remove_from_world();
+        if (rb.is_kinematic) {
+            body.setMassProps(0, btVector3(0, 0, 0));
+            body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            btVector3 inertia = b.inertia;
+            if (constraints & int(RigidbodyConstraints::FreezeRotationX)) inertia.setX(0);
+            if (constraints & int(RigidbodyConstraints::FreezeRotationY)) inertia.setY(0);
+            if (constraints & int(RigidbodyConstraints::FreezeRotationZ)) inertia.setZ(0);
+            body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setMassProps(b.applied_mass, inertia);
+            body.setLinearFactor(btVector3(constraints & int(RigidbodyConstraints::FreezePositionX) ? 0 : 1,
+                                           constraints & int(RigidbodyConstraints::FreezePositionY) ? 0 : 1,
+                                           constraints & int(RigidbodyConstraints::FreezePositionZ) ? 0 : 1));
+            if (kinematic_changed) {
+                body.setLinearVelocity(btVector3(0, 0, 0));
+                body.setAngularVelocity(btVector3(0, 0, 0));
+                body.forceActivationState(ACTIVE_TAG);
+                body.setDeactivationTime(0);
+            }
+        }
+        body.updateInertiaTensor();
+        if (was_in && kinematic_changed) {
+            world->addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            b.in_world = true;
+        }
+        body.activate(true);
+    }
+    const Vec3 g = rb.use_gravity && !rb.is_kinematic ? gravity : Vec3(0);
+    if (g != b.applied_gravity_vec || !b.params_valid) {
+        b.applied_gravity = rb.use_gravity;
+        b.applied_gravity_vec = g;
+        b.body->setGravity(to_bt(g));
+        b.body->activate(true);
+    }
+    b.params_valid = true;
+}
+
+void PhysicsWorld::Impl::wake_near(const btCollisionObject& obj) {
+    struct Waker final : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+            return true;
+        }
+    } waker;
+    btVector3 lo, hi;
+    obj.getCollisionShape()->getAabb(obj.getWorldTransform(), lo, hi);
+    const btVector3 pad(0.1f, 0.1f, 0.1f);
+    broadphase->aabbTest(lo - pad, hi + pad, waker);
+}
+
+void PhysicsWorld::Impl::sync(float dt, bool stepping) {
+    if (order_dirty) {
+        auto by_serial = [](auto* a, auto* b) { return a->serial < b->serial; };
+        std::sort(colliders.begin(), colliders.end(), by_serial);
+        std::sort(bodies.begin(), bodies.end(), by_serial);
+        std::sort(wheels.begin(), wheels.end(), by_serial);
+        order_dirty = false;
+    }
+    const bool recheck_owners = structure_dirty;
+    structure_dirty = false;
+
+    for (auto* c : colliders) {
+        const unsigned long long version = c->owner.transform().version();
+        const bool moved = version != c->seen_version;
+        RigidBody::Impl* owner = c->body;
+        if (moved || recheck_owners || !c->has_key) {
+            RigidBody* rb = c->owner.get_component_in_parent<RigidBody>();
+            owner = rb && rb->impl().world == this ? &rb->impl() : nullptr;
+        }
+        const ShapeKey key = c->make_key(moved || !c->has_key);
+        const bool reshaped = !c->has_key || !(key == c->key);
+        if (reshaped) c->build_shape(key);
+        if (reshaped || owner != c->body || c->trigger_built != c->owner.is_trigger) {
+            if (c->body) {
+                c->body->structure_dirty = true;
+                erase_one(c->body->riders, c);
+            }
+            c->body = owner;
+            c->trigger_built = c->owner.is_trigger;
+            if (owner) owner->structure_dirty = true;
+            place_collider(*c);
+            if (c->object && !c->body) wake_near(*c->object);
+        } else if (moved) {
+            if (c->body && !c->object) {
+                c->body->children_moved = true;
+            } else if (c->object) {
+                c->object->setWorldTransform(c->world_pose());
+                world->updateSingleAabb(c->object.get());
+                if (!c->body) wake_near(*c->object);
+            }
+        }
+        c->seen_version = version;
+    }
+
+    for (auto* b : bodies) {
+        RigidBody& rb = b->owner;
+        Transform& t = rb.transform();
+        if (b->structure_dirty || !b->body) {
+            rebuild_body(*b);
+        } else {
+            apply_body_params(*b);
+            if (t.version() != b->seen_version) {
+                // Moved by its transform: a teleport, whatever the body was doing.
+                const btTransform pose = b->com_transform(t.position(), t.rotation());
+                b->body->setWorldTransform(pose);
+                b->body->setInterpolationWorldTransform(pose);
+                b->body->activate(true);
+                world->updateSingleAabb(b->body.get());
+                b->children_moved = true;
+                b->seen_version = t.version();
+            }
+            if (b->children_moved) {
+                const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
+                for (auto* c : b->children) {
+                    btTransform local = inv * c->world_pose();
+                    local.setOrigin(local.getOrigin() - to_bt(b->com_used));
+                    b->compound->updateChildTransform(c->child_index, local, false);
+                }
+                b->compound->recalculateLocalAabb();
+                b->children_moved = false;
+            }
+        }
+        btRigidBody& body = *b->body;
+        if (b->has_move_position || b->has_move_rotation) {
+            Vec3 pos;
+            Quat rot;
+            b->object_pose(pos, rot);
+            if (b->has_move_position) pos = b->move_pos;
+            if (b->has_move_rotation) rot = b->move_rot;
+            const btTransform pose = b->com_transform(pos, rot);
+            body.setWorldTransform(pose);
+            // Kinematic bodies sweep to the new pose (their speed comes from the move); dynamic
+            // ones are put there.
+            if (!rb.is_kinematic) body.setInterpolationWorldTransform(pose);
+            body.activate(true);
+            b->has_move_position = b->has_move_rotation = false;
+        }
+        for (auto* c : b->riders) {
+            c->object->setWorldTransform(c->world_pose());
+            world->updateSingleAabb(c->object.get());
+        }
+        if (b->has_pending_velocity) {
+            if (!rb.is_kinematic) body.setLinearVelocity(to_bt(b->pending_velocity));
+            b->has_pending_velocity = false;
+            body.activate(true);
+        }
+        if (b->has_pending_angular) {
+            if (!rb.is_kinematic) body.setAngularVelocity(to_bt(b->pending_angular));
+            b->has_pending_angular = false;
+            body.activate(true);
+        }
+    }
+    (void)dt;
+    (void)stepping;
+}
+
+void PhysicsWorld::Impl::step(float dt) {
+    last_dt = dt;
+    sync(dt, true);
+
+    step_wheels(*this, wheels, dt);
+
+    for (auto* b : bodies) {
+        btRigidBody& body = *b->body;
+        if (b->owner.is_kinematic) {
+            b->pending_force = b->pending_torque = b->pending_dv = b->pending_dw = Vec3(0);
+            continue;
+        }
+        if (b->pending_force != Vec3(0) || b->pending_torque != Vec3(0) || b->pending_dv != Vec3(0) ||
+            b->pending_dw != Vec3(0)) {
+            body.applyCentralForce(to_bt(b->pending_force));
+            body.applyTorque(to_bt(b->pending_torque));
+            body.setLinearVelocity(body.getLinearVelocity() + to_bt(b->pending_dv) * body.getLinearFactor());
+            body.setAngularVelocity(body.getAngularVelocity() + to_bt(b->pending_dw));
+            body.activate(true);
+            b->pending_force = b->pending_torque = b->pending_dv = b->pending_dw = Vec3(0);
+        }
+        if (!body.isActive()) continue;
+        if (b->applied_drag > 0) body.setLinearVelocity(body.getLinearVelocity() / (1 + b->applied_drag * dt));
+        if (b->applied_angular_drag > 0)
+            body.setAngularVelocity(body.getAngularVelocity() / (1 + b->applied_angular_drag * dt));
+        body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+        b->apply_frozen_rotation();
+    }
+
+    world->stepSimulation(dt, 0);
+
+    for (auto* b : bodies)
+        if (!b->owner.is_kinematic) b->apply_frozen_rotation();
+    write_back();
+    report_contacts();
+}
+
+void PhysicsWorld::Impl::write_back() {
+    for (auto* b : bodies) {
+        if (b->owner.is_kinematic || !b->body->isActive()) continue;
+        Vec3 pos;
+        Quat rot;
+        b->object_pose(pos, rot);
+        Transform& t = b->owner.transform();
+        t.set_position_and_rotation(pos, rot);
+        b->seen_version = t.version();
+        for (auto* c : b->children) c->seen_version = c->owner.transform().version();
+        for (auto* c : b->riders) {
+            c->object->setWorldTransform(c->world_pose());
+            world->updateSingleAabb(c->object.get());
+            c->seen_version = c->owner.transform().version();
+        }
+    }
+}
+
+// --- contacts ------------------------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::report_contacts() {
+    std::map<std::pair<unsigned long long, unsigned long long>, Pair> now;
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        ObjectTag* t0 = tag_of(m->getBody0());
+        ObjectTag* t1 = tag_of(m->getBody1());
+        if (!t0 || !t1) continue;
+        const bool trigger = t0->trigger || t1->trigger;
+        const btScalar limit = trigger ? 0 : kTouchDistance;
+        for (int j = 0; j < points; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > limit) continue;
+            Collider::Impl* c0 = resolve(t0, pt.m_index0);
+            Collider::Impl* c1 = resolve(t1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const bool swapped = c0->serial > c1->serial;
+            Collider::Impl* a = swapped ? c1 : c0;
+            Collider::Impl* b = swapped ? c0 : c1;
+            auto [it, fresh] = now.try_emplace({a->serial, b->serial});
+            Pair& p = it->second;
+            if (fresh) {
+                p.a = &a->owner;
+                p.b = &b->owner;
+                p.trigger = trigger;
+            }
+            if (trigger) continue;
+            // Bullet's normal points from the second object to the first.
+            Vec3 normal = from_bt(pt.m_normalWorldOnB);
+            if (swapped) normal = -normal;
+            ContactPoint cp;
+            cp.point = from_bt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
+            cp.normal = normal;
+            cp.separation = float(pt.getDistance());
+            p.contacts.push_back(cp);
+            p.impulse += normal * float(pt.getAppliedImpulse());
+        }
+    }
+
+    enum class Phase { Enter, Stay, Exit };
+    struct Event {
+        Phase phase;
+        Pair pair;
+    };
+    std::vector<Event> events;
+    auto prev = pairs.begin();
+    auto cur = now.begin();
+    while (prev != pairs.end() || cur != now.end()) {
+        if (cur == now.end() || (prev != pairs.end() && prev->first < cur->first)) {
+            events.push_back({Phase::Exit, prev->second});
+            ++prev;
+        } else if (prev == pairs.end() || cur->first < prev->first) {
+            events.push_back({Phase::Enter, cur->second});
+            ++cur;
+        } else {
+            events.push_back({Phase::Stay, cur->second});
+            ++prev;
+            ++cur;
+        }
+    }
+    pairs = std::move(now);
+    if (events.empty()) return;
+
+    auto recipients = [](Collider* c, std::vector<Component*>& out) {
+        out.clear();
+        SceneObject* own = &c->object();
+        RigidBody* rb = c->impl().body ? &c->impl().body->owner : nullptr;
+        SceneObject* body_obj = rb ? &rb->object() : nullptr;
+        for (SceneObject* o : {own, body_obj == own ? nullptr : body_obj}) {
+            if (!o) continue;
+            for (auto& comp : o->components())
+                if (comp->is_active_and_enabled() && dynamic_cast<Transform*>(comp.get()) == nullptr)
+                    out.push_back(comp.get());
+        }
+    };
+    auto velocity_of = [](Collider* c) {
+        RigidBody::Impl* b = c->impl().body;
+        return b && b->body ? from_bt(b->body->getLinearVelocity()) : Vec3(0);
+    };
+    std::vector<Component*> targets;
+    for (auto& ev : events) {
+        Pair& p = ev.pair;
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? p.a : p.b;
+            Collider* other = side == 0 ? p.b : p.a;
+            // Either may have gone during an earlier callback of this step.
+            if (!self->alive() || !other->alive() || self->object().destroyed() || other->object().destroyed()) break;
+            recipients(self, targets);
+            if (p.trigger) {
+                for (Component* comp : targets) {
+                    if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
+                    engine.guarded(*comp, "trigger callback", [&] {
+                        if (ev.phase == Phase::Enter) comp->on_trigger_enter(*other);
+                        else if (ev.phase == Phase::Stay) comp->on_trigger_stay(*other);
+                        else comp->on_trigger_exit(*other);
+                    });
+                }
+                continue;
+            }
+            Collision col;
+            col.other = &other->object();
+            col.other_collider = other;
+            col.other_rigidbody = other->impl().body ? &other->impl().body->owner : nullptr;
+            col.this_collider = self;
+            col.contacts = p.contacts;
+            col.impulse = side == 0 ? p.impulse : -p.impulse;
+            if (side == 1)
+                for (auto& cp : col.contacts) cp.normal = -cp.normal;
+            col.relative_velocity = velocity_of(self) - velocity_of(other);
+            for (Component* comp : targets) {
+                if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
+                engine.guarded(*comp, "collision callback", [&] {
+                    if (ev.phase == Phase::Enter) comp->on_collision_enter(col);
+                    else if (ev.phase == Phase::Stay) comp->on_collision_stay(col);
+                    else comp->on_collision_exit(col);
+                });
+            }
+        }
+    }
+}
+
+bool PhysicsWorld::Impl::cast_ray(const Vec3& a, const Vec3& b, const RigidBody* ignore, bool triggers,
+                                  RaycastHit& hit) const {
+    const btVector3 from = to_bt(a), to = to_bt(b);
+    RayCallback cb(from, to, ignore, triggers);
+    world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    hit.point = from_bt(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(from_bt(cb.m_hitNormalWorld));
+    hit.distance = float(cb.m_closestHitFraction) * glm::length(b - a);
+    fill_hit(hit, cb.m_collisionObject, cb.child);
+    return true;
+}
+
+// --- PhysicsWorld ----------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
+    // Components enabled before the world was installed join it now.
+    impl_->adopt_existing();
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::current() {
+    Engine* e = Engine::current_or_null();
+    return e ? e->subsystem<PhysicsWorld>() : nullptr;
+}
+
+Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+
+void PhysicsWorld::set_gravity(const Vec3& g) {
+    if (!finite(g)) {
+        log::error("physics: gravity is not a finite value and is refused");
+        return;
+    }
+    impl_->gravity = g;
+    impl_->world->setGravity(to_bt(g));
+}
+
+void PhysicsWorld::fixed_step(float dt) { impl_->step(dt); }
+
+void PhysicsWorld::scene_unloading() { impl_->pairs.clear(); }
+
+void PhysicsWorld::scene_loaded() {
+    // A fresh Bullet world for the new scene; what survived the load is rebuilt into it.
+    Impl& w = *impl_;
+    for (auto* c : w.colliders) {
+        c->remove_object();
+        c->body = nullptr;
+        c->has_key = false;
+        c->seen_version = ~0ull;
+    }
+    for (auto* b : w.bodies) {
+        b->remove_from_world();
+        b->children.clear();
+        b->riders.clear();
+        b->body.reset();
+        b->compound.reset();
+        b->structure_dirty = true;
+    }
+    w.pairs.clear();
+    w.make_world();
+    w.structure_dirty = true;
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,
+                                                const RigidBody* ignore, bool hit_triggers) const {
+    const float len = glm::length(direction);
+    if (!finite(origin) || !finite(direction) || !(len > 1e-6f) || !std::isfinite(max_distance) ||
+        !(max_distance > 0))
+        return std::nullopt;
+    impl_->sync(0, false);
+    const Vec3 dir = direction / len;
+    RaycastHit hit;
+    if (!impl_->cast_ray(origin, origin + dir * max_distance, ignore, hit_triggers, hit)) return std::nullopt;
+    return hit;
+}
+
+std::optional<RaycastHit> PhysicsWorld::spherecast(const Vec3& origin, float radius, const Vec3& direction,
+                                                   float max_distance, const RigidBody* ignore) const {
+    const float len = glm::length(direction);
+    if (!finite(origin) || !finite(direction) || !(len > 1e-6f) || !std::isfinite(max_distance) ||
+        !(max_distance > 0) || !std::isfinite(radius) || !(radius > 0))
+        return std::nullopt;
+    impl_->sync(0, false);
+    const Vec3 dir = direction / len;
+    btSphereShape sphere(radius);
+    const btTransform from(btQuaternion::getIdentity(), to_bt(origin));
+    const btTransform to(btQuaternion::getIdentity(), to_bt(origin + dir * max_distance));
+    SweepCallback cb(from.getOrigin(), to.getOrigin(), ignore);
+    impl_->world->convexSweepTest(&sphere, from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    RaycastHit hit;
+    hit.point = from_bt(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(from_bt(cb.m_hitNormalWorld));
+    hit.distance = float(cb.m_closestHitFraction) * max_distance;
+    fill_hit(hit, cb.m_hitCollisionObject, cb.child);
+    return hit;
+}
+
+}  // namespace engine

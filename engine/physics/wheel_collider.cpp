@@ -1,0 +1,431 @@
+#include "engine/physics/wheel_collider.h"
+
+#include <algorithm>
+
+#include "engine/core/registry.h"
+#include "engine/physics/physics_internal.h"
+
+namespace engine {
+
+namespace {
+
+// Below this speed slip is measured against it, so that a wheel at rest has a defined slip.
+constexpr float kMinSlipSpeed = 0.5f;
+// Below this speed the tyre holds like static friction instead of sliding on its curve.
+constexpr float kHoldSpeed = 0.5f;
+// Tyre and spin sub-steps inside one fixed step.
+constexpr int kSubsteps = 5;
+constexpr float kTwoPi = 6.28318530718f;
+
+float sgn(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
+
+// Slope of the curve at |slip| (per unit slip), for the implicit tyre step.
+float curve_slope(const WheelFrictionCurve& c, float slip) {
+    const float s = std::fabs(slip);
+    const float e = 1e-3f;
+    return (c.evaluate(s + e) - c.evaluate(std::max(0.0f, s - e))) / (s + e - std::max(0.0f, s - e));
+}
+
+float curve_peak(const WheelFrictionCurve& c) {
+    return std::max(c.extremumValue, c.asymptoteValue) * c.stiffness;
+}
+
+bool curve_ok(const WheelFrictionCurve& c) {
+    return std::isfinite(c.extremumSlip) && std::isfinite(c.extremumValue) && std::isfinite(c.asymptoteSlip) &&
+           std::isfinite(c.asymptoteValue) && std::isfinite(c.stiffness) && c.extremumSlip >= 0 &&
+           c.asymptoteSlip >= 0 && c.extremumValue >= 0 && c.asymptoteValue >= 0 && c.stiffness >= 0;
+}
+
+void brake_spin(float& omega, float brake_torque, float inertia, float h) {
+    const float d = h * brake_torque / inertia;
+    omega = std::fabs(omega) <= d ? 0.0f : omega - sgn(omega) * d;
+}
+
+}  // namespace
+
+float WheelFrictionCurve::evaluate(float slip) const {
+    const float s = std::fabs(slip);
+    if (!std::isfinite(s)) return asymptoteValue * stiffness;
+    const float es = std::max(extremumSlip, 1e-4f);
+    const float as = std::max(asymptoteSlip, es);
+    float f;
+    if (s <= es) {
+        const float t = s / es;
+        f = extremumValue * t * (2 - t);  // steep at first, flat at the peak
+    } else if (s < as) {
+        const float t = (s - es) / (as - es);
+        f = extremumValue + (asymptoteValue - extremumValue) * t * t * (3 - 2 * t);
+    } else {
+        f = asymptoteValue;
+    }
+    return f * stiffness;
+}
+
+// --- the wheel's step ------------------------------------------------------------------------------
+
+bool WheelCollider::Impl::values_valid() {
+    const WheelCollider& w = owner;
+    const JointSpring& s = w.suspensionSpring;
+    std::string why;
+    if (!(std::isfinite(w.radius) && w.radius > 0)) why = "radius must be above zero";
+    else if (!(std::isfinite(w.mass) && w.mass > 0)) why = "mass must be above zero";
+    else if (!(std::isfinite(w.suspensionDistance) && w.suspensionDistance >= 0)) why = "suspension distance must not be below zero";
+    else if (!(std::isfinite(s.spring) && s.spring >= 0 && std::isfinite(s.damper) && s.damper >= 0))
+        why = "spring and damper must not be below zero";
+    else if (!(std::isfinite(s.targetPosition) && s.targetPosition >= 0 && s.targetPosition <= 1))
+        why = "target position must lie in 0..1";
+    else if (!curve_ok(w.forwardFriction) || !curve_ok(w.sidewaysFriction)) why = "friction curves need finite values not below zero";
+    else if (!std::isfinite(w.motorTorque)) why = "motor torque is not a finite value";
+    else if (!(std::isfinite(w.brakeTorque) && w.brakeTorque >= 0)) why = "brake torque must be a finite value not below zero";
+    else if (!std::isfinite(w.steerAngle)) why = "steer angle is not a finite value";
+    else if (!finite(w.center) || !std::isfinite(w.forceAppPointDistance) || !std::isfinite(w.wheelDampingRate))
+        why = "values are not finite numbers";
+    if (why.empty()) {
+        refused = false;
+        return true;
+    }
+    if (!refused) log::error("WheelCollider on '" + owner.object().path() + "': " + why + "; the wheel does nothing");
+    refused = true;
+    return false;
+}
+
+void WheelCollider::Impl::spin_free(float dt) {
+    const WheelCollider& w = owner;
+    const float inertia = 0.5f * w.mass * w.radius * w.radius;
+    omega += dt * (w.motorTorque - w.wheelDampingRate * omega) / inertia;
+    brake_spin(omega, w.brakeTorque, inertia, dt);
+    spin_angle = wrap_degrees_360(spin_angle + omega * dt * 57.2957795f);
+    extension = w.suspensionDistance;
+    was_grounded = false;
+}
+
+bool WheelCollider::Impl::probe(float dt) {
+    WheelCollider& w = owner;
+    grounded = false;
+    touching = false;
+    hit = WheelHit{};
+    compression = 0;
+    load = 0;
+    ground = nullptr;
+    body = nullptr;
+    if (!values_valid()) {
+        was_grounded = false;
+        return false;
+    }
+    RigidBody* rb = w.get_component_in_parent<RigidBody>();
+    RigidBody::Impl* bi = rb ? &rb->impl() : nullptr;
+    top = w.transform().transform_point(w.center);
+    if (!bi || !bi->live() || bi->world != world) {
+        body_rot = w.transform().rotation();
+        spin_free(dt);
+        return false;
+    }
+    body = rb;
+    btRigidBody& body_bt = *bi->body;
+    body_rot = glm::normalize(from_bt(body_bt.getWorldTransform().getRotation()));
+    up = body_rot * kUp;
+    const float sd = w.suspensionDistance, r = w.radius;
+    if (!world->cast_ray(top, top - up * (sd + r), rb, false, ray)) {
+        spin_free(dt);
+        return false;
+    }
+    extension = std::clamp(ray.distance - r, 0.0f, sd);
+    compression = sd - extension;
+    const Vec3 com = from_bt(body_bt.getWorldTransform().getOrigin());
+    v_rel = from_bt(body_bt.getVelocityInLocalPoint(to_bt(ray.point - com)));
+    ground = ray.rigidbody ? &ray.rigidbody->impl() : nullptr;
+    if (ground && ground->body)
+        v_rel -= from_bt(ground->body->getVelocityInLocalPoint(
+            to_bt(ray.point - from_bt(ground->body->getWorldTransform().getOrigin()))));
+    // Compression speed from the motion into the ground, so that rolling onto a slope counts too.
+    c_dot = -glm::dot(v_rel, ray.normal) / std::max(glm::dot(up, ray.normal), 0.3f);
+    touching = true;
+    return true;
+}
+
+void WheelCollider::Impl::drive(float dt) {
+    WheelCollider& w = owner;
+    const float r = w.radius;
+    const float inertia = 0.5f * w.mass * r * r;
+    RigidBody& rb = *body;
+    btRigidBody& body_bt = *rb.impl().body;
+    const Vec3 n = ray.normal;
+    const Vec3 contact = ray.point;
+    const bool dynamic_body = !rb.is_kinematic;
+
+    // Tyre frame on the ground.
+    const Vec3 steer_fwd = angle_axis(w.steerAngle, up) * (body_rot * kForward);
+    Vec3 fwd = steer_fwd - n * glm::dot(steer_fwd, n);
+    if (glm::length(fwd) < 1e-4f) fwd = glm::cross(body_rot * kRight, n);
+    fwd = glm::normalize(fwd);
+    const Vec3 side = glm::normalize(glm::cross(n, fwd));
+    const float vx = glm::dot(v_rel, fwd), vy = glm::dot(v_rel, side);
+
+    // The share of the body this wheel carries, from its load, for the downhill pull; and the mass
+    // its tyre moves, from the body's real response at the contact shared with the other wheels on
+    // it (they push the same body), so that the tyre never overshoots.
+    const Vec3 g = world->gravity;
+    const float g_n = glm::dot(-g, n);
+    const float body_mass = dynamic_body ? float(1.0 / std::max<btScalar>(body_bt.getInvMass(), 1e-9)) : 1e9f;
+    float m_share = g_n > 0.5f ? load / g_n : body_mass * 0.5f;
+    m_share = std::clamp(m_share, 1e-3f, body_mass);
+    auto moved_mass = [&](const Vec3& dir) {
+        if (!dynamic_body) return m_share;
+        const btScalar k = body_bt.computeImpulseDenominator(to_bt(contact), to_bt(dir));
+        const float m_eff = k > 0 ? float(1 / k) : body_mass;
+        return std::clamp(std::min(m_share, m_eff / float(std::max(1, group_size))), 1e-3f, body_mass);
+    };
+    const float m_x = moved_mass(fwd), m_y = moved_mass(side);
+
+    float fx = 0, fy = 0;
+    float om = omega;
+    if (load > 1e-3f) {
+        // Tyre and wheel spin in sub-steps, each implicit in the slip so that the stiff curves stay
+        // stable; the body's point velocity is carried along with this wheel's share of its mass.
+        const float h = dt / kSubsteps;
+        float v = vx, vl = vy, sum_x = 0, sum_y = 0;
+        for (int i = 0; i < kSubsteps; ++i) {
+            const float denom = std::max(std::fabs(v), kMinSlipSpeed);
+            const float s = (om * r - v) / denom;
+            float f1 = sgn(s) * w.forwardFriction.evaluate(s) * load;
+            const float ks = std::max(0.0f, load * curve_slope(w.forwardFriction, s) / denom);
+            const float num = h * r * (w.motorTorque - r * f1 - w.wheelDampingRate * om) / inertia - h * f1 / m_x;
+            const float ds = num / (1 + h * ks * (r * r / inertia + 1 / m_x));
+            f1 += ks * ds;
+            om += h * (w.motorTorque - r * f1 - w.wheelDampingRate * om) / inertia;
+            brake_spin(om, w.brakeTorque, inertia, h);
+            v += h * f1 / m_x;
+
+            const float dl = std::max(std::fabs(v), kMinSlipSpeed);
+            const float a = std::atan2(vl, dl);
+            float f2 = -sgn(a) * w.sidewaysFriction.evaluate(a) * load;
+            const float ka = std::max(0.0f, load * curve_slope(w.sidewaysFriction, a) * dl / (dl * dl + vl * vl));
+            f2 /= 1 + h * ka / m_y;
+            vl += h * f2 / m_y;
+            sum_x += f1;
+            sum_y += f2;
+        }
+        fx = sum_x / kSubsteps;
+        fy = sum_y / kSubsteps;
+
+        // Near rest the tyre holds: it stops the sideways motion and carries its share of the
+        // downhill pull, so a parked bike does not creep. A braked wheel holds along its roll too.
+        const float speed = std::max(std::fabs(vx), std::fabs(vy));
+        const float hold = std::clamp(1 - speed / kHoldSpeed, 0.0f, 1.0f);
+        if (hold > 0 && dynamic_body) {
+            const float peak_y = curve_peak(w.sidewaysFriction) * load;
+            const float hold_y = std::clamp(-(m_y * vy / dt + m_share * glm::dot(g, side)), -peak_y, peak_y);
+            fy = hold * hold_y + (1 - hold) * fy;
+            if (w.brakeTorque > 0 && std::fabs(om * r) < kHoldSpeed) {
+                const float peak_x = std::min(curve_peak(w.forwardFriction) * load, w.brakeTorque / r);
+                const float hold_x = std::clamp(-(m_x * vx / dt + m_share * glm::dot(g, fwd)), -peak_x, peak_x);
+                fx = hold * hold_x + (1 - hold) * fx;
+                if (hold >= 1) om = 0;
+            }
+        }
+        // Both directions share one grip.
+        const float peak = std::max(curve_peak(w.forwardFriction), curve_peak(w.sidewaysFriction)) * load;
+        const float total = std::sqrt(fx * fx + fy * fy);
+        if (total > peak && total > 0) {
+            fx *= peak / total;
+            fy *= peak / total;
+        }
+    } else {
+        om += dt * (w.motorTorque - w.wheelDampingRate * om) / inertia;
+        brake_spin(om, w.brakeTorque, inertia, dt);
+    }
+    omega = om;
+    spin_angle = wrap_degrees_360(spin_angle + omega * dt * 57.2957795f);
+
+    if (dynamic_body) {
+        const Vec3 force = up * load + fwd * fx + side * fy;
+        rb.add_force_at_position(force, contact + up * w.forceAppPointDistance);
+        if (ground && ground->body && !ground->owner.is_kinematic) ground->owner.add_force_at_position(-force, contact);
+    }
+
+    grounded = true;
+    was_grounded = true;
+    prev_compression = compression;
+    hit.point = contact;
+    hit.normal = n;
+    hit.forwardDir = fwd;
+    hit.sidewaysDir = side;
+    hit.force = load;
+    hit.forwardSlip = (omega * r - vx) / std::max(std::fabs(vx), kMinSlipSpeed);
+    hit.sidewaysSlip = std::atan2(vy, std::max(std::fabs(vx), kMinSlipSpeed));
+    hit.collider = ray.collider;
+}
+
+namespace {
+
+// Solves (I + diag(b) dt K) f = a for the suspension forces of the wheels under one body, where
+// K couples the wheels through the body's mass and inertia. Implicit in the compression speed, with
+// gravity in the prediction, so that the stiff spring and damper stay stable on any body and a body
+// at rest sits exactly where spring and load put it. Wheels that would pull are let go and the
+// rest solved again.
+void solve_suspension(const std::vector<WheelCollider::Impl*>& group, const btRigidBody& body, const Vec3& gravity,
+                      float dt) {
+    const size_t n = group.size();
+    std::vector<btVector3> ang(n);
+    const btVector3 com = body.getWorldTransform().getOrigin();
+    const btMatrix3x3& inv_i = body.getInvInertiaTensorWorld();
+    const btScalar inv_m = body.getInvMass();
+    for (size_t i = 0; i < n; ++i) ang[i] = (to_bt(group[i]->ray.point) - com).cross(to_bt(group[i]->up));
+    std::vector<double> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) {
+        const WheelCollider& w = group[i]->owner;
+        const JointSpring& s = w.suspensionSpring;
+        const float rest = s.targetPosition * w.suspensionDistance;
+        const float c_dot_pred = group[i]->c_dot - dt * glm::dot(gravity, group[i]->up);
+        b[i] = s.spring * dt + s.damper;
+        a[i] = s.spring * (group[i]->compression - rest) + b[i] * c_dot_pred;
+    }
+    std::vector<bool> active(n, true);
+    std::vector<double> f(n, 0.0);
+    for (size_t round = 0; round <= n; ++round) {
+        std::vector<size_t> idx;
+        for (size_t i = 0; i < n; ++i)
+            if (active[i]) idx.push_back(i);
+        const size_t m = idx.size();
+        std::vector<double> mat(m * (m + 1));
+        for (size_t r = 0; r < m; ++r) {
+            const size_t i = idx[r];
+            for (size_t c = 0; c < m; ++c) {
+                const size_t j = idx[c];
+                const double k = inv_m * to_bt(group[i]->up).dot(to_bt(group[j]->up)) + ang[i].dot(inv_i * ang[j]);
+                mat[r * (m + 1) + c] = (r == c ? 1.0 : 0.0) + b[i] * dt * k;
+            }
+            mat[r * (m + 1) + m] = a[i];
+        }
+        // Gaussian elimination with partial pivoting; the matrix is small and well conditioned.
+        for (size_t col = 0; col < m; ++col) {
+            size_t piv = col;
+            for (size_t r = col + 1; r < m; ++r)
+                if (std::fabs(mat[r * (m + 1) + col]) > std::fabs(mat[piv * (m + 1) + col])) piv = r;
+            if (piv != col)
+                for (size_t c = 0; c <= m; ++c) std::swap(mat[col * (m + 1) + c], mat[piv * (m + 1) + c]);
+            const double d = mat[col * (m + 1) + col];
+            if (std::fabs(d) < 1e-12) continue;
+            for (size_t r = 0; r < m; ++r) {
+                if (r == col) continue;
+                const double factor = mat[r * (m + 1) + col] / d;
+                for (size_t c = col; c <= m; ++c) mat[r * (m + 1) + c] -= factor * mat[col * (m + 1) + c];
+            }
+        }
+        bool changed = false;
+        for (size_t r = 0; r < m; ++r) {
+            const double d = mat[r * (m + 1) + r];
+            f[idx[r]] = std::fabs(d) < 1e-12 ? 0.0 : mat[r * (m + 1) + m] / d;
+            if (f[idx[r]] < 0) {
+                active[idx[r]] = false;
+                f[idx[r]] = 0;
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+    for (size_t i = 0; i < n; ++i) group[i]->load = float(std::max(0.0, f[i]));
+}
+
+}  // namespace
+
+void step_wheels(PhysicsWorld::Impl& world, const std::vector<WheelCollider::Impl*>& wheels, float dt) {
+    std::vector<WheelCollider::Impl*> touching;
+    for (auto* w : wheels)
+        if (w->probe(dt)) touching.push_back(w);
+    // Group by body, keeping the wheels' own order inside each group.
+    std::vector<bool> done(touching.size(), false);
+    std::vector<WheelCollider::Impl*> group;
+    for (size_t i = 0; i < touching.size(); ++i) {
+        if (done[i]) continue;
+        group.clear();
+        RigidBody* rb = touching[i]->body;
+        for (size_t j = i; j < touching.size(); ++j)
+            if (!done[j] && touching[j]->body == rb) {
+                group.push_back(touching[j]);
+                done[j] = true;
+            }
+        const btRigidBody& body = *rb->impl().body;
+        if (rb->is_kinematic) {
+            // Held still: the springs carry nothing, but the wheels still report their ground.
+            for (auto* w : group) {
+                const JointSpring& s = w->owner.suspensionSpring;
+                w->load = std::max(0.0f, s.spring * (w->compression - s.targetPosition * w->owner.suspensionDistance));
+            }
+        } else {
+            solve_suspension(group, body, world.gravity, dt);
+        }
+        for (auto* w : group) {
+            w->group_size = int(group.size());
+            w->drive(dt);
+        }
+    }
+}
+
+// --- WheelCollider --------------------------------------------------------------------------------
+
+WheelCollider::WheelCollider() : impl_(new Impl(*this)) {}
+
+WheelCollider::~WheelCollider() {
+    if (impl_->world) impl_->world->remove(impl_);
+    delete impl_;
+}
+
+void WheelCollider::on_enable() {
+    if (auto* w = PhysicsWorld::current()) w->impl().add(impl_);
+}
+void WheelCollider::on_disable() {
+    if (impl_->world) impl_->world->remove(impl_);
+    impl_->grounded = false;
+}
+void WheelCollider::on_destroy() {
+    if (impl_->world) impl_->world->remove(impl_);
+    impl_->grounded = false;
+}
+
+float WheelCollider::rpm() const { return impl_->omega * 60.0f / kTwoPi; }
+
+bool WheelCollider::isGrounded() const { return impl_->grounded && impl_->world && is_active_and_enabled(); }
+
+bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+    if (!isGrounded()) return false;
+    hit = impl_->hit;
+    return true;
+}
+
+float WheelCollider::compression() const { return isGrounded() ? impl_->compression : 0.0f; }
+
+RigidBody* WheelCollider::attached_rigidbody() const { return get_component_in_parent<RigidBody>(); }
+
+void WheelCollider::GetWorldPose(Vec3& pos, Quat& rot) const {
+    Quat body_rot = impl_->body_rot;
+    Vec3 top = impl_->top;
+    float ext = impl_->grounded ? impl_->extension : suspensionDistance;
+    if (!impl_->world) {
+        // Not simulated: where the wheel would hang now.
+        const RigidBody* rb = get_component_in_parent<RigidBody>();
+        body_rot = rb ? rb->transform().rotation() : transform().rotation();
+        top = transform().transform_point(center);
+        ext = suspensionDistance;
+    }
+    const Vec3 up = body_rot * kUp;
+    pos = top - up * ext;
+    rot = body_rot * angle_axis(steerAngle, kUp) * angle_axis(impl_->spin_angle, kRight);
+}
+
+ENGINE_REGISTER_COMPONENT(WheelCollider) {
+    type.field("radius", &WheelCollider::radius)
+        .field("mass", &WheelCollider::mass)
+        .field("suspensionDistance", &WheelCollider::suspensionDistance)
+        .field("forceAppPointDistance", &WheelCollider::forceAppPointDistance)
+        .field("wheelDampingRate", &WheelCollider::wheelDampingRate)
+        .field("suspensionSpring", &WheelCollider::suspensionSpring)
+        .field("forwardFriction", &WheelCollider::forwardFriction)
+        .field("sidewaysFriction", &WheelCollider::sidewaysFriction)
+        .field("center", &WheelCollider::center)
+        .field("motorTorque", &WheelCollider::motorTorque)
+        .field("brakeTorque", &WheelCollider::brakeTorque)
+        .field("steerAngle", &WheelCollider::steerAngle);
+}
+
+}  // namespace engine

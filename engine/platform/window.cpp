@@ -1,0 +1,340 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/platform/application.h"
+#include "engine/platform/input.h"
+
+namespace engine {
+
+namespace {
+
+Window* g_current = nullptr;
+
+std::optional<Key> key_from_scancode(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return static_cast<Key>(static_cast<int>(Key::A) + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+        return static_cast<Key>(static_cast<int>(Key::Alpha1) + (s - SDL_SCANCODE_1));
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (s - SDL_SCANCODE_F1));
+    switch (s) {
+        case SDL_SCANCODE_0: return Key::Alpha0;
+        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_AC_BACK: return Key::Escape;  // Android's back button
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN: return Key::Return;
+        case SDL_SCANCODE_KP_ENTER: return Key::Return;
+        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+        case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+        case SDL_SCANCODE_RCTRL: return Key::RightControl;
+        case SDL_SCANCODE_LEFT: return Key::Left;
+        case SDL_SCANCODE_RIGHT: return Key::Right;
+        case SDL_SCANCODE_UP: return Key::Up;
+        case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_PAGEUP: return Key::PageUp;
+        case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
+        case SDL_SCANCODE_HOME: return Key::Home;
+        case SDL_SCANCODE_END: return Key::End;
+        default: return std::nullopt;
+    }
+}
+
+// Pixels of the current GL read buffer, top row first.
+std::vector<unsigned char> read_pixels(int w, int h) {
+    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<unsigned char> tmp(row);
+    for (int y = 0; y < h / 2; ++y) {
+        unsigned char* a = rgba.data() + row * y;
+        unsigned char* b = rgba.data() + row * (h - 1 - y);
+        std::copy_n(a, row, tmp.data());
+        std::copy_n(b, row, a);
+        std::copy_n(tmp.data(), row, b);
+    }
+    // The frame is opaque whatever the alpha the last draw left behind.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return rgba;
+}
+
+}  // namespace
+
+bool write_png(const std::string& file, int w, int h, const std::vector<unsigned char>& rgba) {
+    std::error_code ec;
+    auto parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * h * 4 ||
+        !stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4)) {
+        log::error("screenshot '" + file + "' could not be written");
+        return false;
+    }
+    log::info("screenshot saved to " + file);
+    return true;
+}
+
+struct Window::Impl {
+    Engine* engine = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> hooks;
+    int next_hook = 1;
+    std::vector<SDL_GameController*> controllers;
+    struct Pending {
+        std::string file;
+        std::function<void(bool)> done;
+    };
+    std::vector<Pending> screenshots;
+    bool keep_last = false;
+    std::vector<unsigned char> last_frame;
+    int last_w = 0, last_h = 0;
+    bool vsync = true;
+    bool vsync_works = false;
+    std::chrono::steady_clock::time_point next_present{};
+
+    void handle(const SDL_Event& ev, Window& self);
+    void open_controller(int index) {
+        if (!SDL_IsGameController(index)) return;
+        if (SDL_GameController* c = SDL_GameControllerOpen(index)) controllers.push_back(c);
+    }
+};
+
+std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title, int width, int height) {
+    auto fail = [](const std::string& why) {
+        log::warning("window: " + why);
+        return std::unique_ptr<Window>();
+    };
+    if (g_current) return fail("a window is already open");
+    // The game's own loop decides when to quit; SDL should not install signal handlers over ours.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video device (") + SDL_GetError() + ")");
+    // SDL falls back to drawing off screen when there is no display; nobody would see that window.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = std::getenv("DISPLAY");
+        return fail(std::string("no display to open a window on (DISPLAY=") + (display ? display : "") + ")");
+    }
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+    auto impl = std::make_unique<Impl>();
+    impl->engine = &engine;
+    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!impl->window) {
+        std::string why = std::string("cannot create a window (") + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO);
+        return fail(why);
+    }
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (!impl->context || epoxy_gl_version() < 33) {
+        std::string why = impl->context ? "OpenGL 3.3 is not available" : std::string("no OpenGL context (") + SDL_GetError() + ")";
+        if (impl->context) SDL_GL_DeleteContext(impl->context);
+        SDL_DestroyWindow(impl->window);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO);
+        return fail(why);
+    }
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    impl->vsync_works = SDL_GL_SetSwapInterval(1) == 0;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) impl->open_controller(i);
+
+    log::info(std::string("window: ") + std::to_string(width) + "x" + std::to_string(height) + ", " +
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", OpenGL " +
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    std::unique_ptr<Window> w(new Window(std::move(impl)));
+    g_current = w.get();
+    return w;
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Window::~Window() {
+    if (g_current == this) g_current = nullptr;
+    for (auto* c : impl_->controllers) SDL_GameControllerClose(c);
+    SDL_GL_DeleteContext(impl_->context);
+    SDL_DestroyWindow(impl_->window);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO);
+}
+
+Window* Window::current() { return g_current; }
+SDL_Window* Window::sdl_window() const { return impl_->window; }
+void* Window::gl_context() const { return impl_->context; }
+
+Vec2 Window::window_size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 Window::drawable_size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Window::set_fullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        log::warning(std::string("window: fullscreen could not be switched (") + SDL_GetError() + ")");
+}
+
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+void Window::set_vsync(bool on) {
+    impl_->vsync = on;
+    impl_->vsync_works = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+}
+
+int Window::add_event_hook(std::function<void(const SDL_Event&)> hook) {
+    int id = impl_->next_hook++;
+    impl_->hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void Window::remove_event_hook(int id) {
+    std::erase_if(impl_->hooks, [id](auto& h) { return h.first == id; });
+}
+
+void Window::request_screenshot(std::string file, std::function<void(bool)> done) {
+    impl_->screenshots.push_back({std::move(file), std::move(done)});
+}
+
+void Window::keep_last_frame(bool on) {
+    impl_->keep_last = on;
+    if (!on) impl_->last_frame.clear();
+}
+
+bool Window::save_last_frame(const std::string& file) const {
+    if (impl_->last_frame.empty()) {
+        log::error("screenshot '" + file + "': no frame has been drawn");
+        return false;
+    }
+    return write_png(file, impl_->last_w, impl_->last_h, impl_->last_frame);
+}
+
+void Window::Impl::handle(const SDL_Event& ev, Window& self) {
+    Input& in = engine->input();
+    switch (ev.type) {
+        case SDL_QUIT: Application::quit(); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = ev.type == SDL_KEYDOWN;
+            if (down && !ev.key.repeat && ev.key.keysym.scancode == SDL_SCANCODE_F11) self.set_fullscreen(!self.fullscreen());
+            if (auto k = key_from_scancode(ev.key.keysym.scancode)) in.set_key(*k, down);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+                in.pointer_down(-1, {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+                in.pointer_up(-1, {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which != SDL_TOUCH_MOUSEID)
+                in.pointer_move(-1, {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            Vec2 size = self.window_size();
+            Vec2 pos{ev.tfinger.x * size.x, ev.tfinger.y * size.y};
+            // Finger ids are small per touch device; keep them clear of the mouse's -1.
+            int id = static_cast<int>(ev.tfinger.fingerId & 0x3fffffff);
+            if (ev.type == SDL_FINGERDOWN) in.pointer_down(id, pos);
+            else if (ev.type == SDL_FINGERUP) in.pointer_up(id, pos);
+            else in.pointer_move(id, pos);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED: open_controller(ev.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(controllers, [&](SDL_GameController* c) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != ev.cdevice.which) return false;
+                SDL_GameControllerClose(c);
+                in.set_stick(0, 0);
+                in.set_stick(1, 0);
+                in.set_controller_button(0, false);
+                return true;
+            });
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            float v = std::max(-1.0f, ev.caxis.value / 32767.0f);
+            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) in.set_stick(0, v);
+            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) in.set_stick(1, -v);  // SDL's y points down
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                in.set_controller_button(0, ev.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_WINDOWEVENT:
+            // Keys held while the window lost focus would never see their release.
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.release_all();
+            break;
+        default: break;
+    }
+}
+
+void Window::begin_frame() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        for (size_t i = 0; i < impl_->hooks.size(); ++i) impl_->hooks[i].second(ev);
+        impl_->handle(ev, *this);
+    }
+}
+
+void Window::present() {
+    Vec2 size = drawable_size();
+    int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+    if (!impl_->screenshots.empty() || impl_->keep_last) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        auto pixels = read_pixels(w, h);
+        for (auto& s : std::exchange(impl_->screenshots, {})) {
+            bool ok = write_png(s.file, w, h, pixels);
+            if (s.done) s.done(ok);
+        }
+        if (impl_->keep_last) {
+            impl_->last_frame = std::move(pixels);
+            impl_->last_w = w;
+            impl_->last_h = h;
+        }
+    }
+    SDL_GL_SwapWindow(impl_->window);
+    // Without vsync the loop would spin as fast as it can; hold it near 60 frames a second.
+    if (impl_->vsync && !impl_->vsync_works) {
+        using clock = std::chrono::steady_clock;
+        auto now = clock::now();
+        if (impl_->next_present > now) std::this_thread::sleep_until(impl_->next_present);
+        impl_->next_present = std::max(now, impl_->next_present) + std::chrono::microseconds(16667);
+    }
+}
+
+}  // namespace engine

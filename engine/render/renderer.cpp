@@ -1,0 +1,877 @@
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/platform/window.h"
+#include "engine/render/components.h"
+#include "engine/render/quality_settings.h"
+
+namespace engine {
+
+namespace {
+
+Renderer* g_renderer = nullptr;
+
+// --- shaders -------------------------------------------------------------------------------------
+// GLSL 330 core, kept to what GLSL ES 300 also takes (the phone build swaps the version line).
+
+const char* kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_view_proj;
+uniform mat4 u_shadow_matrix;
+uniform float u_normal_bias;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_shadow;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = normalize(u_normal_matrix * a_normal);
+    v_uv = a_uv;
+    v_color = a_color;
+    v_shadow = u_shadow_matrix * vec4(world.xyz + v_normal * u_normal_bias, 1.0);
+    gl_Position = u_view_proj * world;
+}
+)";
+
+const char* kLitFragment = R"(
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_shadow;
+uniform vec4 u_color;
+uniform int u_has_texture;
+uniform sampler2D u_texture;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform int u_shadow_taps;
+uniform sampler2DShadow u_shadow_map;
+uniform float u_shadow_texel;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform int u_point_count;
+uniform vec4 u_point_position[8];
+uniform vec3 u_point_color[8];
+uniform vec3 u_camera_position;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+out vec4 o_color;
+
+float sun_visibility() {
+    if (u_shadow_taps == 0) return 1.0;
+    vec3 p = v_shadow.xyz / v_shadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float lit;
+    if (u_shadow_taps == 1) {
+        lit = texture(u_shadow_map, p);
+    } else {
+        float o = u_shadow_texel * 0.75;
+        lit = 0.25 * (texture(u_shadow_map, p + vec3(-o, -o, 0.0)) + texture(u_shadow_map, p + vec3(o, -o, 0.0)) +
+                      texture(u_shadow_map, p + vec3(-o, o, 0.0)) + texture(u_shadow_map, p + vec3(o, o, 0.0)));
+    }
+    // Fade out towards the edge of the shadowed area instead of ending on a line.
+    vec2 edge = min(p.xy, 1.0 - p.xy);
+    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    return mix(1.0, lit, fade);
+}
+
+void main() {
+    vec4 base = u_color * v_color;
+    if (u_has_texture != 0) base *= texture(u_texture, v_uv);
+    vec3 albedo = pow(base.rgb, vec3(2.2));
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    float sun = max(dot(n, u_sun_dir), 0.0);
+    if (sun > 0.0) sun *= sun_visibility();
+    vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5) + u_sun_color * sun;
+    for (int i = 0; i < u_point_count; ++i) {
+        vec3 d = u_point_position[i].xyz - v_world;
+        float dist = length(d);
+        float fall = clamp(1.0 - dist / u_point_position[i].w, 0.0, 1.0);
+        light += u_point_color[i] * (fall * fall) * (0.35 + 0.65 * max(dot(n, d / max(dist, 1e-4)), 0.0));
+    }
+    vec3 c = albedo * light;
+    float f = u_fog_density * length(v_world - u_camera_position);
+    c = mix(c, u_fog_color, 1.0 - exp(-f * f));
+    o_color = vec4(pow(c, vec3(1.0 / 2.2)), base.a);
+}
+)";
+
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+void main() { gl_Position = u_view_proj * (u_model * vec4(a_position, 1.0)); }
+)";
+
+const char* kDepthFragment = R"(
+precision highp float;
+out vec4 o_color;
+void main() { o_color = vec4(1.0); }
+)";
+
+const char* kSkyVertex = R"(
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_camera_position;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+out vec4 o_color;
+void main() {
+    vec4 far_point = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position);
+    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_zenith, pow(dir.y, 0.55)) : mix(u_horizon, u_ground, clamp(-dir.y * 6.0, 0.0, 1.0));
+    float s = max(dot(dir, u_sun_dir), 0.0);
+    c += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18);
+    o_color = vec4(c, 1.0);
+}
+)";
+
+// Particles and trails: camera-facing or flat quads with a colour, fogged like the meshes.
+const char* kSpriteVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_world = a_position;
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_view_proj * vec4(a_position, 1.0);
+}
+)";
+
+const char* kSpriteFragment = R"(
+precision highp float;
+in vec3 v_world;
+in vec2 v_uv;
+in vec4 v_color;
+uniform int u_round;
+uniform vec3 u_camera_position;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+out vec4 o_color;
+void main() {
+    float a = v_color.a;
+    if (u_round != 0) {
+        float r = length(v_uv * 2.0 - 1.0);
+        a *= clamp(1.0 - r, 0.0, 1.0) * 1.6;
+    }
+    if (a <= 0.003) discard;
+    float f = u_fog_density * length(v_world - u_camera_position);
+    vec3 c = mix(pow(v_color.rgb, vec3(2.2)), u_fog_color, 1.0 - exp(-f * f));
+    o_color = vec4(pow(c, vec3(1.0 / 2.2)), min(a, 1.0));
+}
+)";
+
+GLuint compile(GLenum kind, const char* body, const char* name) {
+    std::string source = std::string("#version 330 core\n") + body;
+    const char* src = source.c_str();
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[2048];
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        log::error(std::string("renderer: shader '") + name + "' does not compile: " + info);
+    }
+    return s;
+}
+
+struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint, std::less<>> locations;
+
+    void build(const char* vs, const char* fs, const char* name) {
+        GLuint v = compile(GL_VERTEX_SHADER, vs, name), f = compile(GL_FRAGMENT_SHADER, fs, name);
+        id = glCreateProgram();
+        glAttachShader(id, v);
+        glAttachShader(id, f);
+        glLinkProgram(id);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char info[2048];
+            glGetProgramInfoLog(id, sizeof info, nullptr, info);
+            log::error(std::string("renderer: shader '") + name + "' does not link: " + info);
+        }
+    }
+    GLint at(std::string_view uniform) {
+        auto it = locations.find(uniform);
+        if (it != locations.end()) return it->second;
+        GLint l = glGetUniformLocation(id, std::string(uniform).c_str());
+        locations.emplace(std::string(uniform), l);
+        return l;
+    }
+    void set(std::string_view u, const Mat4& m) { glUniformMatrix4fv(at(u), 1, GL_FALSE, glm::value_ptr(m)); }
+    void set(std::string_view u, const glm::mat3& m) { glUniformMatrix3fv(at(u), 1, GL_FALSE, glm::value_ptr(m)); }
+    void set(std::string_view u, const Vec3& v) { glUniform3fv(at(u), 1, glm::value_ptr(v)); }
+    void set(std::string_view u, const Vec4& v) { glUniform4fv(at(u), 1, glm::value_ptr(v)); }
+    void set(std::string_view u, float f) { glUniform1f(at(u), f); }
+    void set(std::string_view u, int i) { glUniform1i(at(u), i); }
+};
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+Vec3 linear(const Color& c) { return glm::pow(rgb(c), Vec3(2.2f)); }
+
+struct GpuMesh {
+    std::weak_ptr<const MeshData> source;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei index_count = 0;
+};
+
+struct Draw {
+    MeshRenderer* renderer;
+    GpuMesh* mesh;
+    Mat4 model;
+    Vec3 centre;
+    float radius;
+    GLuint texture;
+};
+
+struct SpriteVertex {
+    Vec3 position;
+    Vec2 uv;
+    Vec4 color;
+};
+
+// Planes of a view-projection as (normal, distance), normals pointing inwards.
+std::array<Vec4, 6> frustum_planes(const Mat4& m) {
+    glm::mat4 t = glm::transpose(m);
+    std::array<Vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (auto& q : p) q /= glm::length(Vec3(q));
+    return p;
+}
+
+bool sphere_visible(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
+    for (const auto& p : planes)
+        if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    Window* window;
+    Stats stats, counting;
+    Environment environment;
+
+    Program lit, depth, sky, sprite;
+    GLuint empty_vao = 0;
+    GLuint white_texture = 0;
+    std::map<const MeshData*, GpuMesh> meshes;
+    std::map<const Texture*, std::pair<std::weak_ptr<Texture>, GLuint>> textures;
+    std::set<std::string> unknown_meshes;
+
+    // Off-screen target: colour and depth, multisampled when the quality level asks for it.
+    GLuint fbo = 0, fbo_color = 0, fbo_depth = 0;
+    int fbo_w = 0, fbo_h = 0, fbo_samples = -1;
+
+    GLuint shadow_fbo = 0, shadow_texture = 0;
+    int shadow_size = 0;
+
+    GLuint sprite_vao = 0, sprite_vbo = 0;
+    std::vector<SpriteVertex> sprite_vertices;
+
+    std::vector<Draw> draws;
+    long long frame = 0;
+
+    void init();
+    void release();
+    GpuMesh* gpu_mesh(const std::shared_ptr<const MeshData>& data);
+    GLuint gpu_texture(const std::shared_ptr<Texture>& tex);
+    void ensure_target(int w, int h, int samples);
+    void ensure_shadow_map(int size);
+    void draw_elements(GLsizei count) {
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        ++counting.draw_calls;
+        counting.triangles += count / 3;
+    }
+    void render_frame();
+};
+
+Renderer::Renderer(Window& window) : impl_(std::make_unique<Impl>()) {
+    impl_->window = &window;
+    impl_->init();
+    g_renderer = this;
+}
+
+Renderer::~Renderer() {
+    if (g_renderer == this) g_renderer = nullptr;
+    // When the window has gone first its context took every GL object with it.
+    if (Window::current() == impl_->window) impl_->release();
+}
+
+Renderer* Renderer::current() { return g_renderer; }
+const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+Renderer::Environment& Renderer::environment() { return impl_->environment; }
+
+void Renderer::render() {
+    impl_->counting = {};
+    impl_->render_frame();
+    impl_->stats = impl_->counting;
+    ++impl_->frame;
+}
+
+void Renderer::Impl::init() {
+    lit.build(kLitVertex, kLitFragment, "lit");
+    depth.build(kDepthVertex, kDepthFragment, "depth");
+    sky.build(kSkyVertex, kSkyFragment, "sky");
+    sprite.build(kSpriteVertex, kSpriteFragment, "sprite");
+    glGenVertexArrays(1, &empty_vao);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_texture);
+    glBindTexture(GL_TEXTURE_2D, white_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenVertexArrays(1, &sprite_vao);
+    glGenBuffers(1, &sprite_vbo);
+    glBindVertexArray(sprite_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::release() {
+    for (auto& [k, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    meshes.clear();
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.second);
+    textures.clear();
+    for (GLuint p : {lit.id, depth.id, sky.id, sprite.id}) glDeleteProgram(p);
+    glDeleteVertexArrays(1, &empty_vao);
+    glDeleteVertexArrays(1, &sprite_vao);
+    glDeleteBuffers(1, &sprite_vbo);
+    glDeleteTextures(1, &white_texture);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &fbo_color);
+    glDeleteRenderbuffers(1, &fbo_depth);
+    glDeleteFramebuffers(1, &shadow_fbo);
+    glDeleteTextures(1, &shadow_texture);
+}
+
+GpuMesh* Renderer::Impl::gpu_mesh(const std::shared_ptr<const MeshData>& data) {
+    auto it = meshes.find(data.get());
+    if (it != meshes.end()) {
+        if (!it->second.source.expired()) return &it->second;
+        // The address was freed and reused by another mesh.
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ebo);
+        meshes.erase(it);
+    }
+    struct Vertex {
+        float position[3], normal[3], uv[2];
+        unsigned char color[4];
+    };
+    std::vector<Vertex> vs(data->positions.size());
+    for (size_t i = 0; i < vs.size(); ++i) {
+        Vec3 p = data->positions[i];
+        Vec3 n = i < data->normals.size() ? data->normals[i] : kUp;
+        Vec2 uv = i < data->uvs.size() ? data->uvs[i] : Vec2(0);
+        Color c = i < data->colors.size() ? data->colors[i] : Color{};
+        auto byte = [](float f) { return static_cast<unsigned char>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+        vs[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}};
+    }
+    GpuMesh m;
+    m.source = data;
+    m.index_count = static_cast<GLsizei>(data->indices.size());
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vs.size() * sizeof(Vertex)), vs.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(unsigned)),
+                 data->indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glBindVertexArray(0);
+    return &(meshes[data.get()] = m);
+}
+
+GLuint Renderer::Impl::gpu_texture(const std::shared_ptr<Texture>& tex) {
+    if (!tex || tex->width <= 0 || tex->height <= 0) return white_texture;
+    auto it = textures.find(tex.get());
+    if (it != textures.end() && !it->second.first.expired()) return it->second.second;
+    if (it != textures.end()) {
+        glDeleteTextures(1, &it->second.second);
+        textures.erase(it);
+    }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    tex->gl_texture = id;
+    textures[tex.get()] = {tex, id};
+    return id;
+}
+
+void Renderer::Impl::ensure_target(int w, int h, int samples) {
+    if (samples <= 1) samples = 0;
+    if (fbo && w == fbo_w && h == fbo_h && samples == fbo_samples) return;
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    if (!fbo_color) glGenRenderbuffers(1, &fbo_color);
+    if (!fbo_depth) glGenRenderbuffers(1, &fbo_depth);
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    samples = std::min(samples, static_cast<int>(max_samples));
+    glBindRenderbuffer(GL_RENDERBUFFER, fbo_color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, fbo_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fbo_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fbo_depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        log::error("renderer: the off-screen target of " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+    fbo_w = w;
+    fbo_h = h;
+    fbo_samples = samples;
+}
+
+void Renderer::Impl::ensure_shadow_map(int size) {
+    if (size == shadow_size) return;
+    if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
+    if (!shadow_texture) glGenTextures(1, &shadow_texture);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // Linear filtering of a compared depth gives a 2x2 percentage-closer filter for free.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    shadow_size = size;
+}
+
+void Renderer::Impl::render_frame() {
+    Engine* engine = Engine::current_or_null();
+    const Vec2 size = window->drawable_size();
+    const int width = std::max(1, static_cast<int>(size.x)), height = std::max(1, static_cast<int>(size.y));
+    const auto& q = quality::current();
+
+    // Cameras in depth order; the first one's view decides the shadow map.
+    std::vector<Camera*> cameras;
+    if (engine)
+        for (Camera* c : engine->find_objects_of_type<Camera>())
+            if (c->enabled()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+    ensure_target(width, height, q.msaa_samples);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    Color bg = cameras.empty() ? Color{0, 0, 0, 1} : cameras.front()->backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (engine && !cameras.empty()) {
+        // --- what there is to draw --------------------------------------------------------------
+        draws.clear();
+        for (MeshRenderer* mr : engine->find_objects_of_type<MeshRenderer>()) {
+            if (!mr->enabled() || mr->batched) continue;
+            auto data = mr->mesh_data();
+            if (!data) {
+                if (unknown_meshes.insert(mr->mesh).second)
+                    log::error("MeshRenderer on '" + mr->name() + "': there is no mesh named '" + mr->mesh + "'");
+                continue;
+            }
+            if (data->indices.empty()) continue;
+            Draw d{mr, gpu_mesh(data), mr->mesh_to_world(), {}, 0, white_texture};
+            Vec3 lc = (data->bounds_min + data->bounds_max) * 0.5f;
+            Vec3 half = (data->bounds_max - data->bounds_min) * 0.5f;
+            d.centre = Vec3(d.model * Vec4(lc, 1));
+            float sx = glm::length(Vec3(d.model[0])), sy = glm::length(Vec3(d.model[1])), sz = glm::length(Vec3(d.model[2]));
+            d.radius = glm::length(half * Vec3(sx, sy, sz));
+            if (mr->texture) d.texture = gpu_texture(mr->texture.ptr);
+            draws.push_back(d);
+        }
+        // Fewer state changes: meshes of the same kind and texture one after another.
+        std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) {
+            return a.mesh != b.mesh ? a.mesh < b.mesh : a.texture < b.texture;
+        });
+
+        Light* sun = nullptr;
+        std::vector<Light*> points;
+        for (Light* l : engine->find_objects_of_type<Light>()) {
+            if (!l->enabled()) continue;
+            if (l->type == LightType::Directional) {
+                if (!sun || (l->shadows && !sun->shadows)) sun = l;
+            } else if (l->intensity > 0 && l->range > 0) {
+                points.push_back(l);
+            }
+        }
+        Camera* view_camera = cameras.front();
+        for (Camera* c : cameras)
+            if (c == Camera::main()) view_camera = c;
+        const Vec3 eye = view_camera->transform().position();
+        if (points.size() > 8) {
+            std::partial_sort(points.begin(), points.begin() + 8, points.end(), [&](Light* a, Light* b) {
+                return glm::distance(a->transform().position(), eye) - a->range <
+                       glm::distance(b->transform().position(), eye) - b->range;
+            });
+            points.resize(8);
+        }
+
+        const Vec3 sun_travel = sun ? glm::normalize(sun->transform().forward()) : glm::normalize(Vec3(0.3f, -1, 0.4f));
+        const Vec3 sun_dir = -sun_travel;
+        const Vec3 sun_color = sun ? linear(sun->color) * sun->intensity * 1.15f : Vec3(0);
+
+        // --- the sun's shadow map ---------------------------------------------------------------
+        Mat4 shadow_matrix(1);
+        float shadow_texel_world = 0;
+        const bool shadows = sun && sun->shadows && q.shadow_map_size > 0;
+        if (shadows) {
+            ensure_shadow_map(q.shadow_map_size);
+            // A sphere round the part of the main camera's view that shadows reach.
+            Camera& cam = *view_camera;
+            float reach = std::min(q.shadow_distance, cam.farClipPlane);
+            float t = std::tan(glm::radians(cam.fieldOfView) * 0.5f);
+            float a = cam.aspect();
+            float n = cam.nearClipPlane;
+            Vec3 corners_local[8];
+            int k = 0;
+            for (float z : {n, reach})
+                for (float sx : {-1.0f, 1.0f})
+                    for (float sy : {-1.0f, 1.0f}) corners_local[k++] = Vec3(sx * t * a * z, sy * t * z, z);
+            Vec3 centre(0);
+            Quat cr = cam.transform().rotation();
+            Vec3 cp = cam.transform().position();
+            for (auto& c : corners_local) centre += cp + cr * c;
+            centre /= 8.0f;
+            float radius = 0;
+            for (auto& c : corners_local) radius = std::max(radius, glm::distance(centre, cp + cr * c));
+            radius = std::ceil(radius);
+            const float caster_reach = 80.0f;  // m behind the area towards the sun that may still cast into it
+            Vec3 up = std::abs(sun_travel.y) > 0.99f ? Vec3(0, 0, 1) : kUp;
+            Mat4 light_view = glm::lookAt(Vec3(0), sun_travel, up);
+            // Whole texels only, so that shadow edges do not crawl as the camera moves.
+            float texel = 2 * radius / static_cast<float>(q.shadow_map_size);
+            Vec3 ls = Vec3(light_view * Vec4(centre, 1));
+            ls.x = std::floor(ls.x / texel) * texel;
+            ls.y = std::floor(ls.y / texel) * texel;
+            Mat4 light_proj = glm::ortho(ls.x - radius, ls.x + radius, ls.y - radius, ls.y + radius,
+                                         -ls.z - radius - caster_reach, -ls.z + radius);
+            Mat4 light_vp = light_proj * light_view;
+            shadow_texel_world = texel;
+
+            glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+            glViewport(0, 0, q.shadow_map_size, q.shadow_map_size);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            glUseProgram(depth.id);
+            depth.set("u_view_proj", light_vp);
+            auto planes = frustum_planes(light_vp);
+            GLuint bound = 0;
+            for (const Draw& d : draws) {
+                if (!d.renderer->castShadows || d.renderer->color.a < 0.5f) continue;
+                if (!sphere_visible(planes, d.centre, d.radius)) continue;
+                if (d.mesh->vao != bound) glBindVertexArray(bound = d.mesh->vao);
+                depth.set("u_model", d.model);
+                draw_elements(d.mesh->index_count);
+                ++counting.shadow_draw_calls;
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+            shadow_matrix = bias * light_vp;
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        }
+
+        // --- each camera ------------------------------------------------------------------------
+        for (Camera* cam : cameras) {
+            int vx = static_cast<int>(std::lround(cam->rect.x * width)), vy = static_cast<int>(std::lround(cam->rect.y * height));
+            int vw = static_cast<int>(std::lround(cam->rect.z * width)), vh = static_cast<int>(std::lround(cam->rect.w * height));
+            if (vw <= 0 || vh <= 0) continue;
+            glViewport(vx, vy, vw, vh);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(vx, vy, vw, vh);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+
+            const float draw_distance = std::min(cam->farClipPlane, q.draw_distance);
+            // The camera's own projection with the far plane pulled in to the draw distance.
+            Mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)),
+                                         static_cast<float>(vw) / static_cast<float>(vh), std::max(cam->nearClipPlane, 0.001f),
+                                         std::max(draw_distance, cam->nearClipPlane + 0.01f));
+            Mat4 view = cam->view_matrix();
+            Mat4 view_proj = proj * view;
+            Vec3 cam_pos = cam->transform().position();
+            const float fog_density = environment.fog_density >= 0 ? environment.fog_density : 1.98f / std::max(draw_distance, 1.0f);
+            Color bgc = cam->backgroundColor;
+            Vec3 zenith = rgb(bgc);
+            Vec3 horizon = glm::mix(zenith, rgb(environment.horizon), environment.horizon_blend);
+            Vec3 fog_linear = glm::pow(horizon, Vec3(2.2f));
+
+            if (cam->clearSky) {
+                glDisable(GL_DEPTH_TEST);
+                glDepthMask(GL_FALSE);
+                glDisable(GL_BLEND);
+                glDisable(GL_CULL_FACE);
+                glUseProgram(sky.id);
+                sky.set("u_inverse_view_proj", glm::inverse(view_proj));
+                sky.set("u_camera_position", cam_pos);
+                sky.set("u_zenith", zenith);
+                sky.set("u_horizon", horizon);
+                sky.set("u_ground", horizon * 0.8f);
+                sky.set("u_sun_dir", sun_dir);
+                sky.set("u_sun_color", sun ? rgb(sun->color) * std::min(sun->intensity, 1.5f) : Vec3(0));
+                glBindVertexArray(empty_vao);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                ++counting.draw_calls;
+                ++counting.triangles;
+            }
+
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            // Triangles run clockwise on screen when seen from outside (y up, z forward, x right).
+            glFrontFace(GL_CW);
+            glDisable(GL_BLEND);
+
+            glUseProgram(lit.id);
+            lit.set("u_view_proj", view_proj);
+            lit.set("u_shadow_matrix", shadow_matrix);
+            lit.set("u_normal_bias", shadow_texel_world * 1.5f);
+            lit.set("u_sun_dir", sun_dir);
+            lit.set("u_sun_color", sun_color);
+            lit.set("u_shadow_taps", shadows ? q.shadow_taps : 0);
+            lit.set("u_shadow_texel", shadows ? 1.0f / static_cast<float>(q.shadow_map_size) : 0.0f);
+            lit.set("u_ambient_sky", linear(environment.ambient_sky));
+            lit.set("u_ambient_ground", linear(environment.ambient_ground));
+            lit.set("u_camera_position", cam_pos);
+            lit.set("u_fog_color", fog_linear);
+            lit.set("u_fog_density", fog_density);
+            lit.set("u_texture", 0);
+            lit.set("u_shadow_map", 1);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadows ? shadow_texture : 0);
+            glActiveTexture(GL_TEXTURE0);
+            int point_count = static_cast<int>(points.size());
+            lit.set("u_point_count", point_count);
+            for (int i = 0; i < point_count; ++i) {
+                Vec3 p = points[i]->transform().position();
+                std::string idx = "[" + std::to_string(i) + "]";
+                lit.set("u_point_position" + idx, Vec4(p, points[i]->range));
+                lit.set("u_point_color" + idx, linear(points[i]->color) * points[i]->intensity);
+            }
+
+            auto planes = frustum_planes(view_proj);
+            std::vector<const Draw*> transparent;
+            GLuint bound_vao = 0, bound_texture = ~0u;
+            auto draw_one = [&](const Draw& d) {
+                if (d.mesh->vao != bound_vao) glBindVertexArray(bound_vao = d.mesh->vao);
+                if (d.texture != bound_texture) {
+                    glBindTexture(GL_TEXTURE_2D, bound_texture = d.texture);
+                    lit.set("u_has_texture", d.texture != white_texture ? 1 : 0);
+                }
+                lit.set("u_model", d.model);
+                lit.set("u_normal_matrix", glm::inverse(glm::transpose(glm::mat3(d.model))));
+                const Color& c = d.renderer->color;
+                lit.set("u_color", Vec4(c.r, c.g, c.b, c.a));
+                draw_elements(d.mesh->index_count);
+                ++counting.meshes_drawn;
+            };
+            for (const Draw& d : draws) {
+                if (!sphere_visible(planes, d.centre, d.radius)) {
+                    ++counting.meshes_culled;
+                    continue;
+                }
+                if (d.renderer->color.a < 0.999f) transparent.push_back(&d);
+                else draw_one(d);
+            }
+            if (!transparent.empty()) {
+                std::sort(transparent.begin(), transparent.end(), [&](const Draw* a, const Draw* b) {
+                    return glm::distance(a->centre, cam_pos) > glm::distance(b->centre, cam_pos);
+                });
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+                for (const Draw* d : transparent) draw_one(*d);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_BLEND);
+            }
+
+            // --- trails and particles: blended over the opaque world ----------------------------
+            sprite_vertices.clear();
+            auto quad = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec4 ca, Vec4 cb) {
+                // a-b at one end (colour ca), d-c at the other (cb); uv spans the quad.
+                SpriteVertex v[6] = {{a, {0, 0}, ca}, {b, {1, 0}, ca}, {c, {1, 1}, cb},
+                                     {a, {0, 0}, ca}, {c, {1, 1}, cb}, {d, {0, 1}, cb}};
+                sprite_vertices.insert(sprite_vertices.end(), v, v + 6);
+            };
+            for (TrailRenderer* tr : engine->find_objects_of_type<TrailRenderer>()) {
+                if (!tr->enabled()) continue;
+                std::vector<TrailRenderer::Point> pts = tr->points();
+                if (tr->emitting && !pts.empty()) pts.push_back({tr->transform().position(), kUp, 0, false});
+                const Color& c = tr->color;
+                for (size_t i = 1; i < pts.size(); ++i) {
+                    const auto &p0 = pts[i - 1], &p1 = pts[i];
+                    if (p1.break_before) continue;
+                    Vec3 along = p1.position - p0.position;
+                    if (glm::length(along) < 1e-4f) continue;
+                    Vec3 side = glm::cross(p0.normal, along);
+                    if (glm::length(side) < 1e-6f) continue;
+                    side = glm::normalize(side) * (tr->width * 0.5f);
+                    Vec3 lift0 = p0.normal * 0.015f, lift1 = p1.normal * 0.015f;
+                    float life = std::max(tr->time, 1e-3f);
+                    Vec4 c0(c.r, c.g, c.b, c.a * std::clamp(1 - p0.age / life, 0.0f, 1.0f));
+                    Vec4 c1(c.r, c.g, c.b, c.a * std::clamp(1 - p1.age / life, 0.0f, 1.0f));
+                    quad(p0.position - side + lift0, p0.position + side + lift0, p1.position + side + lift1,
+                         p1.position - side + lift1, c0, c1);
+                }
+            }
+            const size_t trail_vertices = sprite_vertices.size();
+            Quat cam_rot = cam->transform().rotation();
+            Vec3 right = cam_rot * kRight, up = cam_rot * kUp;
+            for (ParticleSystem* ps : engine->find_objects_of_type<ParticleSystem>()) {
+                if (!ps->enabled()) continue;
+                for (const auto& p : ps->particles()) {
+                    float life = p.age / std::max(p.lifetime, 1e-3f);
+                    float s = p.size * (0.6f + 0.8f * life) * 0.5f;
+                    Vec4 col(p.color.r, p.color.g, p.color.b, p.color.a * (1 - life));
+                    Vec3 r = right * s, u = up * s;
+                    quad(p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u, col, col);
+                }
+            }
+            if (!sprite_vertices.empty()) {
+                glUseProgram(sprite.id);
+                sprite.set("u_view_proj", view_proj);
+                sprite.set("u_camera_position", cam_pos);
+                sprite.set("u_fog_color", fog_linear);
+                sprite.set("u_fog_density", fog_density);
+                glBindVertexArray(sprite_vao);
+                glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprite_vertices.size() * sizeof(SpriteVertex)),
+                             sprite_vertices.data(), GL_STREAM_DRAW);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+                glDisable(GL_CULL_FACE);
+                if (trail_vertices > 0) {
+                    glEnable(GL_POLYGON_OFFSET_FILL);
+                    glPolygonOffset(-1.0f, -2.0f);
+                    sprite.set("u_round", 0);
+                    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trail_vertices));
+                    ++counting.draw_calls;
+                    glDisable(GL_POLYGON_OFFSET_FILL);
+                }
+                if (sprite_vertices.size() > trail_vertices) {
+                    sprite.set("u_round", 1);
+                    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(trail_vertices),
+                                 static_cast<GLsizei>(sprite_vertices.size() - trail_vertices));
+                    ++counting.draw_calls;
+                }
+                counting.triangles += static_cast<long long>(sprite_vertices.size() / 3);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_BLEND);
+            }
+        }
+    }
+
+    // Resolve into the window's back buffer, where the GUI draws next.
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    // Forget GPU copies of meshes nobody holds any more.
+    if (frame % 120 == 0)
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.source.expired()) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ebo);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#include "engine/render/screenshot_capture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(ScreenshotCapture) {
+    type.field("folder", &ScreenshotCapture::folder);
+}
+
+namespace {
+// Names handed out but not yet written (the frame is saved when it is presented).
+std::set<std::string>& reserved() {
+    static std::set<std::string> names;
+    return names;
+}
+}  // namespace
+
+std::string ScreenshotCapture::next_file() const {
+    std::filesystem::path dir(folder.empty() ? "." : folder);
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "screenshot-%04d.png", n);
+        auto file = (dir / name).string();
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec) && !reserved().count(file)) return file;
+    }
+}
+
+bool ScreenshotCapture::Capture() {
+    Window* w = Window::current();
+    if (!w) {
+        if (!told_headless_) log::info("screenshot: no window, nothing to capture");
+        told_headless_ = true;
+        return false;
+    }
+    std::string file = next_file();
+    reserved().insert(file);
+    w->request_screenshot(file, [file](bool) { reserved().erase(file); });
+    return true;
+}
+
+void ScreenshotCapture::update() {
+    if (Engine::current().input().get_key_down(Key::K)) Capture();
+}
+
+}  // namespace engine
