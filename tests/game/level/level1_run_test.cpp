@@ -114,3 +114,23 @@ TEST(Level1Run, TheVehicleOptionPicksTheStoreBike) {
         EXPECT_EQ(watch_frames(t, "Game_Manager:Game_Manager.current_car", names[n]).size(), 1u) << n;
     }
 }
+
+TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
+    const std::string trace = testing_support::temp_path("timed_trace.jsonl");
+    const char* count = "Game_Manager:Game_Manager.isCount_Down";
+    std::string out;
+    std::ostringstream args;
+    args << "--headless --scene TimedTest --fps 60 --frames 1400 --trace " << trace << " --watch " << kStatus
+         << " --watch " << count;
+    ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
+    auto t = read_trace(trace);
+    auto started = watch_frames(t, count, true);
+    auto failed = watch_frames(t, kStatus, 2);
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(started[0], 150);  // 2.5 s after the level starts
+    // The clock runs from the frame after it was switched on: 0 min 20 s later the level fails.
+    EXPECT_EQ(failed[0] - (started[0] + 1), 20 * 60);
+    EXPECT_EQ(first_log(t, "sb"), failed[0] + 1);
+    EXPECT_EQ(watch_frames(t, kStatus, 5).size(), 1u);
+}
