@@ -5,6 +5,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/desktop_host.h"
+#include "engine/platform/host.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
@@ -30,6 +32,11 @@ void install_subsystems(engine::Engine& engine, Options& options) {
     engine.add_subsystem(std::make_unique<engine::UiSystem>(engine));
     // Headless runs have no audio device; sources keep their state and play nothing.
     engine.add_subsystem(options.headless ? engine::AudioSystem::without_device() : engine::AudioSystem::with_device());
+    // The host last: it reads whether the run ended up headless when it shows an ad.
+    if (options.host == "none")
+        engine.add_subsystem(std::make_unique<engine::NoneHost>());
+    else
+        engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine));
 }
 
 }  // namespace app

@@ -1,0 +1,113 @@
+#include "engine/platform/host.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
+#include "engine/platform/application.h"
+#include "engine/platform/desktop_host.h"
+#include "engine/platform/input.h"
+#include "engine/ui/ui_system.h"
+#include "support/test_engine.h"
+
+using engine::DesktopHost;
+
+namespace {
+
+class RewardSink final : public engine::Component {
+    ENGINE_COMPONENT(RewardSink)
+public:
+    std::vector<std::string> reports;
+    void AdSuccessCallBack(const std::string& text) { reports.push_back(text); }
+};
+
+// Holds Escape down during the next frame, as the window would.
+struct EscapeOnce final : engine::Subsystem {
+    explicit EscapeOnce(engine::Engine& e) : e(e) {}
+    void begin_frame() override {
+        e.input().set_key(engine::Key::Escape, armed);
+        armed = false;
+    }
+    engine::Engine& e;
+    bool armed = false;
+};
+
+struct HeadlessFlag {
+    explicit HeadlessFlag(bool on) : was(engine::Application::headless()) { engine::Application::set_headless(on); }
+    ~HeadlessFlag() { engine::Application::set_headless(was); }
+    bool was;
+};
+
+}  // namespace
+
+ENGINE_REGISTER_COMPONENT(RewardSink) { type.method("AdSuccessCallBack", &RewardSink::AdSuccessCallBack); }
+
+TEST(DesktopHost, RewardedVideoReportsAfterItsCountdownOfUnscaledTime) {
+    HeadlessFlag headless(true);
+    testing_support::TestEngine e;
+    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e)));
+    auto& sink = e->create_object("AndroidObj").add_component<RewardSink>();
+    e->set_time_scale(0);  // the game is paused behind the video
+    host.call("GameVideo1", {"1"});
+    ASSERT_TRUE(host.video_remaining());
+    host.call("GameVideo1", {"1"});  // a second request while one plays adds nothing
+    e.frames(295);                   // 4.92 s
+    EXPECT_TRUE(sink.reports.empty());
+    e.frames(6);
+    EXPECT_EQ(sink.reports, std::vector<std::string>{"1"});
+    EXPECT_FALSE(host.video_remaining());
+    e.frames(400);
+    EXPECT_EQ(sink.reports.size(), 1u);
+}
+
+TEST(DesktopHost, InterstitialIsAnOverlayThePlayerCloses) {
+    testing_support::TestEngine e;
+    auto& escape = static_cast<EscapeOnce&>(e->add_subsystem(std::make_unique<EscapeOnce>(*e)));
+    e->add_subsystem(std::make_unique<engine::UiSystem>(*e));  // the overlay goes through its GUI pass
+    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e)));
+    {
+        HeadlessFlag headless(true);
+        host.call("chaping");
+        EXPECT_FALSE(host.interstitial_showing()) << "headless runs show nothing";
+    }
+    HeadlessFlag windowed(false);
+    host.call("ChaPing");
+    e.frames(30);
+    EXPECT_TRUE(host.interstitial_showing()) << "it stays until the player closes it";
+    escape.armed = true;
+    e.frames(1);
+    EXPECT_FALSE(host.interstitial_showing());
+}
+
+TEST(DesktopHost, KeepsTheActivitysContractAndRefusesAnythingElse) {
+    HeadlessFlag headless(true);
+    testing_support::TestEngine e;
+    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e)));
+    for (const char* m : {"KeFu", "MoreGame", "Hide"}) EXPECT_NO_THROW(host.call(m)) << m;
+    EXPECT_THROW(host.call("chaPing"), engine::HostError);
+    EXPECT_THROW(host.call("GameVideo1"), engine::HostError) << "the video needs its event number";
+    EXPECT_THROW(host.call("chaping", {"x"}), engine::HostError);
+    engine::Application::clear_quit();
+    host.call("QuitGame");
+    EXPECT_TRUE(engine::Application::quit_requested());
+    engine::Application::clear_quit();
+}
+
+TEST(NoneHost, LogsCallsAndDoesNothingElse) {
+    testing_support::TestEngine e;
+    engine::LogCapture log;
+    engine::Host::current().call("GameVideo1", {"1"});  // nothing installed: the logging host
+    EXPECT_TRUE(log.contains("GameVideo1(1)"));
+    EXPECT_STREQ(engine::Host::current().kind(), "none");
+    e->add_subsystem(std::make_unique<engine::NoneHost>());
+    e.frames(400);
+    EXPECT_EQ(log.count_level(engine::LogLevel::Error), 0);
+}
+
+TEST(HostOption, MotocourseRunsWithEitherHostAndRefusesOthers) {
+    std::string out;
+    EXPECT_EQ(testing_support::run_motocourse("--headless --frames 3 --host none", &out), 0) << out;
+    EXPECT_EQ(testing_support::run_motocourse("--headless --frames 3 --host desktop", &out), 0) << out;
+    EXPECT_EQ(testing_support::run_motocourse("--headless --frames 3 --host jvm", &out), 2) << out;
+}
