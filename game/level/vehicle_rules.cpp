@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/common/scene_contract.h"
@@ -31,6 +32,10 @@ engine::Task release_after_hold(engine::Ref<engine::RigidBody> body) {
         co_await engine::next_frame();
     }
     body->set_kinematic(false);
+    // The body leaves the hold where the hold kept it: the pose is handed to the physics once more
+    // as the body turns dynamic.
+    engine::Transform& t = body->transform();
+    t.set_position_and_rotation(t.position(), t.rotation());
 }
 
 void off_course_stay(float& time_inside, const engine::Collider& volume) {

@@ -56,11 +56,11 @@ TEST(Level1Run, FallRespawnAndFinish) {
     const std::string trace = testing_support::temp_path("level1_trace.jsonl");
     std::ofstream(script) << R"({"events": [
         {"frame": 30, "axis": "Vertical", "value": 1.0},
-        {"frame": 420, "axis": "Horizontal", "value": 1.0},
-        {"frame": 520, "axis": "Horizontal", "value": 0.0},
-        {"frame": 520, "axis": "Vertical", "value": 0.0},
-        {"frame": 900, "click": "Canvas/FailedDialog/Box/Respawn"},
-        {"frame": 960, "axis": "Vertical", "value": 1.0}
+        {"frame": 262, "axis": "Horizontal", "value": 1.0},
+        {"frame": 380, "axis": "Horizontal", "value": 0.0},
+        {"frame": 380, "axis": "Vertical", "value": 0.0},
+        {"frame": 600, "click": "Canvas/FailedDialog/Box/Respawn"},
+        {"frame": 620, "axis": "Vertical", "value": 1.0}
     ]})";
     std::string out;
     std::ostringstream args;
@@ -77,26 +77,26 @@ TEST(Level1Run, FallRespawnAndFinish) {
     ASSERT_FALSE(at_cp1.empty());
     EXPECT_GT(at_cp1[0], at_start[0]);
 
-    // Off the course: one offer (Game_Revive), whatever the bike keeps asking; taken at frame 900.
+    // Off the course: one offer (Game_Revive), whatever the bike keeps asking; taken at frame 600.
     auto revive = watch_frames(t, kStatus, 4);
     ASSERT_EQ(revive.size(), 1u);
-    EXPECT_LT(revive[0], 900);
+    EXPECT_LT(revive[0], 600);
     auto play_again = watch_frames(t, kStatus, 0);
     ASSERT_GE(play_again.size(), 2u);
-    EXPECT_GE(play_again.back(), 900);
+    EXPECT_EQ(play_again[1], 600);
     EXPECT_GE(first_log(t, "111"), revive[0]);
 
     // The finish: completion, the interstitial log line, the unlock and the cash.
     auto complete = watch_frames(t, kStatus, 3);
     auto halt = watch_frames(t, kStatus, 5);
     long long cg = first_log(t, "cg");
-    ASSERT_GT(cg, 900) << "the bike did not reach the finish";
+    ASSERT_GT(cg, 600) << "the bike did not reach the finish";
     EXPECT_FALSE(halt.empty());
     (void)complete;  // the request lives for less than a frame and may not be seen by the watch
     auto paid = watch_frames(t, kCash, 5000);
     ASSERT_EQ(paid.size(), 1u);
     EXPECT_EQ(paid[0], cg);
-    EXPECT_EQ(watch_frames(t, kUnlock, 1).size(), 1u);
+    EXPECT_EQ(watch_frames(t, kUnlock, 1).size(), 1u);  // open from the start, and it stays so
     EXPECT_EQ(watch_frames(t, kNext, "Level2").size(), 1u);
 }
 
