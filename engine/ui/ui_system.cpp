@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/platform/window.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/gui_context.h"
 #include "engine/ui/ui_renderer.h"
@@ -35,6 +36,7 @@ UiSystem::UiSystem(Engine& engine, Fonts fonts)
 
 UiSystem::~UiSystem() {
     if (detail::g_gui == gui_.get()) detail::g_gui = nullptr;
+    renderer_.reset();
 }
 
 void UiSystem::scene_unloading() {
@@ -56,33 +58,21 @@ void UiSystem::collect() {
     screen_ = ui::screen_size();
     entries_.clear();
     index_.clear();
-    // Canvases in scene order, then stably by sortingOrder.
-    std::vector<std::pair<Canvas*, size_t>> canvases;  // canvas, first entry
-    std::vector<std::vector<Entry>> per_canvas;
-    for (SceneObject* root : engine_.root_objects()) {
-        if (!root->active_in_hierarchy()) continue;
-        size_t before = entries_.size();
-        collect_object(*root, nullptr, 1, {{0, 0}, {1, 1}, screen_}, 1);
-        // Everything under one root belongs to the outermost canvas found there, in hierarchy order;
-        // split it by canvas so that sortingOrder can stack them.
-        std::vector<Entry> found(entries_.begin() + static_cast<long>(before), entries_.end());
-        entries_.resize(before);
-        for (auto& e : found) {
-            auto it = std::find_if(canvases.begin(), canvases.end(), [&](auto& c) { return c.first == e.canvas; });
-            if (it == canvases.end()) {
-                canvases.push_back({e.canvas, per_canvas.size()});
-                per_canvas.emplace_back();
-                it = canvases.end() - 1;
-            }
-            per_canvas[it->second].push_back(e);
-        }
-    }
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](auto& a, auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
-    for (auto& [canvas, index] : canvases)
-        entries_.insert(entries_.end(), per_canvas[index].begin(), per_canvas[index].end());
-    index_.clear();
+    canvases_.clear();
+    for (auto& obj : engine_.objects())
+        if (!obj->transform().parent() && obj->active_in_hierarchy() && !obj->destroyed())
+            collect_object(*obj, nullptr, 1, {{0, 0}, {1, 1}, screen_}, 1);
+    // Within a canvas the hierarchy order stands; canvases stack by sortingOrder, then scene order.
+    if (canvases_.size() > 1)
+        std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+            return std::pair(a.canvas->sortingOrder, canvas_rank(a.canvas)) <
+                   std::pair(b.canvas->sortingOrder, canvas_rank(b.canvas));
+        });
     for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].object] = i;
+}
+
+size_t UiSystem::canvas_rank(const Canvas* c) const {
+    return static_cast<size_t>(std::find(canvases_.begin(), canvases_.end(), c) - canvases_.begin());
 }
 
 void UiSystem::collect_object(SceneObject& obj, Canvas* canvas, float scale, const ui::RectFrame& parent,
@@ -95,27 +85,30 @@ void UiSystem::collect_object(SceneObject& obj, Canvas* canvas, float scale, con
     for (auto& cp : obj.components()) {
         Component* c = cp.get();
         if (!c->alive() || !c->enabled()) continue;
-        const std::type_info& t = typeid(*c);
-        if (t == typeid(Canvas)) {
+        // The widget classes are final and the program is linked statically, so each has exactly one
+        // type_info: comparing addresses is exact, and far cheaper than comparing names.
+        const std::type_info* t = &typeid(*c);
+        if (t == &typeid(Canvas)) {
             if (!canvas) {
                 canvas = static_cast<Canvas*>(c);
                 scale = canvas->scale_factor(screen_);
+                canvases_.push_back(canvas);
             }
-        } else if (t == typeid(RectTransform)) {
+        } else if (t == &typeid(RectTransform)) {
             rt = static_cast<RectTransform*>(c);
-        } else if (t == typeid(CanvasGroup)) {
+        } else if (t == &typeid(CanvasGroup)) {
             alpha *= std::clamp(static_cast<CanvasGroup*>(c)->alpha, 0.0f, 1.0f);
-        } else if (t == typeid(Button)) {
+        } else if (t == &typeid(Button)) {
             e.button = static_cast<Button*>(c), any = true;
-        } else if (t == typeid(Slider)) {
+        } else if (t == &typeid(Slider)) {
             e.slider = static_cast<Slider*>(c), any = true;
-        } else if (t == typeid(Scrollbar)) {
+        } else if (t == &typeid(Scrollbar)) {
             e.scrollbar = static_cast<Scrollbar*>(c), any = true;
-        } else if (t == typeid(Dropdown)) {
+        } else if (t == &typeid(Dropdown)) {
             e.dropdown = static_cast<Dropdown*>(c), any = true;
-        } else if (t == typeid(Image)) {
+        } else if (t == &typeid(Image)) {
             e.image = static_cast<Image*>(c), any = true;
-        } else if (t == typeid(Text)) {
+        } else if (t == &typeid(Text)) {
             e.text = static_cast<Text*>(c), any = true;
         }
     }
@@ -212,6 +205,8 @@ int UiSystem::option_at(const Entry& e, Vec2 screen_point) const {
 // --- input -----------------------------------------------------------------------------------------
 
 void UiSystem::before_update() {
+    Window* w = Window::current();
+    ui::set_screen_size(w ? w->window_size() : ui::kVirtualScreen);
     collect();
     for (auto& e : engine_.input().take_widget_events()) handle_script_event(e);
     handle_pointers();
@@ -469,6 +464,13 @@ void UiSystem::draw_open_list(const Entry& e) {
 }
 
 void UiSystem::gui_begin() {
+    Window* w = Window::current();
+    if (renderer_ && &renderer_->window() != w) renderer_.reset();
+    if (w && !renderer_ && !renderer_failed_) {
+        renderer_ = UiRenderer::create(*w, fonts_.regular, fonts_.bold);
+        renderer_failed_ = !renderer_;
+    }
+    if (w) ui::set_screen_size(w->window_size());
     detail::g_gui = gui_.get();
     GUI::color = {1, 1, 1, 1};
     gui_->begin(engine_.input().pointers(), renderer_.get());

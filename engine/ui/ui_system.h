@@ -80,6 +80,7 @@ private:
     };
 
     void collect();
+    size_t canvas_rank(const Canvas* c) const;
     void collect_object(SceneObject& obj, Canvas* canvas, float scale, const ui::RectFrame& parent, float alpha);
     void warn_once(const Component& c, const std::string& text);
     void handle_script_event(const WidgetEvent& e);
@@ -105,10 +106,12 @@ private:
     Vec2 screen_ = ui::kVirtualScreen;
     std::vector<Entry> entries_;
     std::unordered_map<const SceneObject*, size_t> index_;
+    std::vector<const Canvas*> canvases_;  // root canvases in scene order
     std::map<int, PointerState> pointers_;
     std::map<const Component*, std::weak_ptr<char>> warned_;
     std::unique_ptr<GuiContext> gui_;
     std::unique_ptr<UiRenderer> renderer_;
+    bool renderer_failed_ = false;
 };
 
 }  // namespace engine

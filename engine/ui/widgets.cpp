@@ -205,7 +205,8 @@ void invoke_all(std::vector<WidgetBinding> bindings, const MethodArg& arg = {}) 
 }  // namespace
 
 bool widget_accepts_input(const Component& widget) {
-    if (!widget.is_active_and_enabled()) return false;
+    // A handler may have destroyed it at once earlier in the frame.
+    if (!widget.alive() || !widget.object().alive() || !widget.is_active_and_enabled()) return false;
     for (const Transform* t = &widget.transform(); t; t = t->parent())
         for (auto* g : t->object().get_components<CanvasGroup>())
             if (g->enabled() && !g->interactable) return false;
