@@ -234,3 +234,29 @@ TEST(CarCamera, TheHeavyVehiclesGetACloserView) {
     }
     game::Store_Manager::current_vehicle_no = 0;
 }
+
+TEST(CarWheel, AWheelOnOffCourseGroundAsksForARespawnEveryFiveSeconds) {
+    Level level;
+    level.begin();
+    auto& ground = level.e().create_object("OffGround");
+    ground.set_tag("ContBounds");
+    ground.transform().set_position({0, -20.5f, 0});
+    ground.add_component<engine::BoxCollider>().size = {20, 1, 20};
+    auto& car = make_car(level);
+    car.transform().set_position({0, -19.5f, 0});
+    auto rearm = [&] {
+        level.gm().isRespawn = true;
+        level.gm().current_Status = GameStatus::Game_Play;
+    };
+    rearm();
+    // Four wheels each keep their own count; the first passes 5 s of steps 5 s after landing.
+    level.frames(5 * 60 - 10);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    level.frames(20);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+    rearm();
+    level.frames(5 * 60 - 30);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    level.frames(40);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+}
