@@ -87,12 +87,12 @@ TEST(Level1Run, FallRespawnAndFinish) {
     EXPECT_GE(first_log(t, "111"), revive[0]);
 
     // The finish: completion, the interstitial log line, the unlock and the cash.
-    auto complete = watch_frames(t, kStatus, 3);
+    // (Game_Complete itself lives for less than a frame: the watch sees the Halt that follows.)
     auto halt = watch_frames(t, kStatus, 5);
     long long cg = first_log(t, "cg");
     ASSERT_GT(cg, 600) << "the bike did not reach the finish";
-    EXPECT_FALSE(halt.empty());
-    (void)complete;  // the request lives for less than a frame and may not be seen by the watch
+    ASSERT_EQ(halt.size(), 1u);
+    EXPECT_EQ(halt[0], cg);
     auto paid = watch_frames(t, kCash, 5000);
     ASSERT_EQ(paid.size(), 1u);
     EXPECT_EQ(paid[0], cg);
