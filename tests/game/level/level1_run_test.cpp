@@ -134,3 +134,33 @@ TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     EXPECT_EQ(first_log(t, "sb"), failed[0] + 1);
     EXPECT_EQ(watch_frames(t, kStatus, 5).size(), 1u);
 }
+
+TEST(Level1Run, TheReviveVideoReportAnimatesTheLabelAndReArms) {
+    const std::string script = testing_support::temp_path("level1_video.json");
+    const std::string trace = testing_support::temp_path("level1_video.jsonl");
+    const char* label = "Canvas/FailedDialog/Box/LoadingText:Text.text";
+    const char* armed = "Game_Manager:Game_Manager.isRespawn";
+    std::ofstream(script) << R"({"events": [
+        {"frame": 30, "axis": "Vertical", "value": 1.0},
+        {"frame": 262, "axis": "Horizontal", "value": 1.0},
+        {"frame": 380, "axis": "Horizontal", "value": 0.0},
+        {"frame": 380, "axis": "Vertical", "value": 0.0},
+        {"frame": 450, "click": "Canvas/FailedDialog/Box/WatchVideo"},
+        {"frame": 460, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
+    ]})";
+    std::string out;
+    std::ostringstream args;
+    args << "--headless --scene Level1 --fps 60 --frames 520 --host none --input " << script << " --trace " << trace
+         << " --watch " << label << " --watch " << armed;
+    ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
+    auto t = read_trace(trace);
+    bool asked = false;
+    for (auto& l : t)
+        if (l.j.value("kind", "") == "host" && l.j.value("method", "") == "GameVideo1") asked = l.frame == 450;
+    EXPECT_TRUE(asked);
+    // The report arrives at the start of frame 460 and runs the reward callback then.
+    EXPECT_EQ(watch_frames(t, label, "Loading").front(), 460);
+    EXPECT_EQ(watch_frames(t, label, "Video Not Found!"), std::vector<long long>{460 + 36});
+    EXPECT_EQ(watch_frames(t, label, "").back(), 460 + 49);
+    EXPECT_EQ(watch_frames(t, armed, true).back(), 460 + 50);
+}
