@@ -517,10 +517,12 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
             if (t.version() != b->seen_version) {
                 // A move asked for before the object was put somewhere else is void.
                 if (b->move_version != t.version()) b->has_move_position = b->has_move_rotation = false;
-                // Moved by its transform: a teleport, whatever the body was doing.
+                // Moved by its transform: a teleport, whatever the body was doing. A kinematic body
+                // sweeps there instead, so that props turned or animated by their transform carry
+                // their speed into what they push.
                 const btTransform pose = b->com_transform(t.position(), t.rotation());
                 b->body->setWorldTransform(pose);
-                b->body->setInterpolationWorldTransform(pose);
+                if (!rb.is_kinematic) b->body->setInterpolationWorldTransform(pose);
                 b->body->activate(true);
                 world->updateSingleAabb(b->body.get());
                 b->children_moved = true;
