@@ -6,7 +6,8 @@ namespace engine::quality {
 
 struct Settings {
     int shadow_map_size;    // texels a side; 0 draws no shadows
-    int shadow_taps;        // 1: one filtered lookup, 4: four (softer edges)
+    int shadow_taps;        // 1: one lookup, 4: four (softer edges)
+    bool shadow_filtered;   // each lookup filtered (soft) or nearest (hard)
     float shadow_distance;  // m from the camera that shadows reach
     int msaa_samples;       // 0 or 1: no multisampling
     float particle_share;   // of each system's emission rate and particle cap

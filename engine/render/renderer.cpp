@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -339,6 +340,7 @@ struct Renderer::Impl {
 
     GLuint shadow_fbo = 0, shadow_texture = 0;
     int shadow_size = 0;
+    bool shadow_filtered = false;
 
     GLuint sprite_vao = 0, sprite_vbo = 0;
     std::vector<SpriteVertex> sprite_vertices;
@@ -351,7 +353,7 @@ struct Renderer::Impl {
     GpuMesh* gpu_mesh(const std::shared_ptr<const MeshData>& data);
     GLuint gpu_texture(const std::shared_ptr<Texture>& tex);
     void ensure_target(int w, int h, int samples);
-    void ensure_shadow_map(int size);
+    void ensure_shadow_map(int size, bool filtered);
     void draw_elements(GLsizei count) {
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
         ++counting.draw_calls;
@@ -518,15 +520,17 @@ void Renderer::Impl::ensure_target(int w, int h, int samples) {
     fbo_samples = samples;
 }
 
-void Renderer::Impl::ensure_shadow_map(int size) {
-    if (size == shadow_size) return;
+void Renderer::Impl::ensure_shadow_map(int size, bool filtered) {
+    if (size == shadow_size && filtered == shadow_filtered) return;
+    shadow_filtered = filtered;
     if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
     if (!shadow_texture) glGenTextures(1, &shadow_texture);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    // Linear filtering of a compared depth gives a 2x2 percentage-closer filter for free.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Linear filtering of a compared depth gives a 2x2 percentage-closer filter (soft edges) for the
+    // price of four lookups; nearest is one lookup and a hard edge.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -555,8 +559,11 @@ void Renderer::Impl::render_frame() {
             if (c->enabled()) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
-    ensure_target(width, height, q.msaa_samples);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    // Without multisampling or scaling the window's own buffer will do, and the copy is saved.
+    const bool direct = q.msaa_samples <= 1 && width == window_w && height == window_h;
+    if (!direct) ensure_target(width, height, q.msaa_samples);
+    const GLuint target = direct ? 0 : fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -622,7 +629,7 @@ void Renderer::Impl::render_frame() {
         float shadow_texel_world = 0;
         const bool shadows = sun && sun->shadows && q.shadow_map_size > 0;
         if (shadows) {
-            ensure_shadow_map(q.shadow_map_size);
+            ensure_shadow_map(q.shadow_map_size, q.shadow_filtered);
             // A sphere round the part of the main camera's view that shadows reach.
             Camera& cam = *view_camera;
             float reach = std::min(q.shadow_distance, cam.farClipPlane);
@@ -682,7 +689,7 @@ void Renderer::Impl::render_frame() {
             glDisable(GL_POLYGON_OFFSET_FILL);
             const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
             shadow_matrix = bias * light_vp;
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
         }
 
         // --- each camera ------------------------------------------------------------------------
@@ -749,9 +756,11 @@ void Renderer::Impl::render_frame() {
                 p.set("u_shadow_map", 1);
                 p.set("u_point_count", point_count);
                 for (int i = 0; i < point_count; ++i) {
-                    std::string idx = "[" + std::to_string(i) + "]";
-                    p.set("u_point_position" + idx, Vec4(points[i]->transform().position(), points[i]->range));
-                    p.set("u_point_color" + idx, linear(points[i]->color) * points[i]->intensity);
+                    char position[32], colour[32];
+                    std::snprintf(position, sizeof position, "u_point_position[%d]", i);
+                    std::snprintf(colour, sizeof colour, "u_point_color[%d]", i);
+                    p.set(position, Vec4(points[i]->transform().position(), points[i]->range));
+                    p.set(colour, linear(points[i]->color) * points[i]->intensity);
                 }
             };
 
@@ -900,10 +909,12 @@ void Renderer::Impl::render_frame() {
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glUseProgram(0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, window_w, window_h, GL_COLOR_BUFFER_BIT,
-                      width == window_w && height == window_h ? GL_NEAREST : GL_LINEAR);
+    if (!direct) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, window_w, window_h, GL_COLOR_BUFFER_BIT,
+                          width == window_w && height == window_h ? GL_NEAREST : GL_LINEAR);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, window_w, window_h);
     glDisable(GL_DEPTH_TEST);

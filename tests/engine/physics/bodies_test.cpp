@@ -238,7 +238,8 @@ TEST_F(PhysicsTest, StaticCollidersFollowTheirTransformsAndFields) {
         platform.transform().set_position({0, -0.5f + i * 0.02f, 0});
         steps(1);
     }
-    EXPECT_NEAR(box.transform().position().y, 1.48f, 0.05f);
+    steps(10);  // a teleported static shape pushes out of what it overlaps over a few steps
+    EXPECT_NEAR(box.transform().position().y, 1.48f, 0.03f);
     // A field written directly reaches the shape within a few steps.
     plate.size = {4, 3, 4};
     steps(40);

@@ -40,29 +40,34 @@ bool dominant(Vec3 c, int channel, float margin = 0.15f) {
     return true;
 }
 
-TEST(WindowScene, ColoursAppearWhereTheSceneHasThem) {
+TEST(WindowScene, ColoursAppearWhereTheSceneHasThemAtEveryQualityLevel) {
     WindowedEngine w;
     REQUIRE_WINDOW(w);
     TestScene scene(w.engine());
     w.frames(2);
-    Image im = w.shot("scene.png");
-    ASSERT_FALSE(im.empty());
-    EXPECT_EQ(im.w, static_cast<int>(w.window().drawable_size().x));
+    // 5 multisamples off screen, 3 draws straight into the window, 0 draws small and scales up.
+    for (int level : {5, 3, 0}) {
+        ASSERT_TRUE(Quality::set_level(level));
+        Image im = w.shot("scene.png");
+        ASSERT_FALSE(im.empty());
+        EXPECT_EQ(im.w, static_cast<int>(w.window().drawable_size().x));
 
-    Vec3 red = im.at_viewport(scene.cam->WorldToViewportPoint({-1.6f, 0.6f, -0.5f}));
-    Vec3 blue = im.at_viewport(scene.cam->WorldToViewportPoint({1.6f, 0.6f, -0.5f}));
-    Vec3 grass = im.at_viewport(scene.cam->WorldToViewportPoint({0, 0, -3}));
-    Vec3 sky = im.mean(0.3f, 0.02f, 0.6f, 0.08f);
-    Vec3 panel = im.mean(0.8f, 0.05f, 0.95f, 0.2f);
-    EXPECT_TRUE(dominant(red, 0)) << red.x << " " << red.y << " " << red.z;
-    EXPECT_TRUE(dominant(blue, 2)) << blue.x << " " << blue.y << " " << blue.z;
-    EXPECT_TRUE(dominant(grass, 1, 0.05f)) << grass.x << " " << grass.y << " " << grass.z;
-    EXPECT_GT(sky.z, sky.x) << "the sky is blue above";
-    EXPECT_GT(sky.z, 0.5f);
-    EXPECT_GT(panel.x, 0.6f);
-    EXPECT_GT(panel.y, 0.5f);
-    EXPECT_LT(panel.z, 0.3f) << "the inset camera's yellow panel is layered on top";
-    EXPECT_GT(w.renderer().stats().shadow_draw_calls, 0);
+        Vec3 red = im.at_viewport(scene.cam->WorldToViewportPoint({-1.6f, 0.6f, -0.5f}));
+        Vec3 blue = im.at_viewport(scene.cam->WorldToViewportPoint({1.6f, 0.6f, -0.5f}));
+        Vec3 grass = im.at_viewport(scene.cam->WorldToViewportPoint({0, 0, -3}));
+        Vec3 sky = im.mean(0.3f, 0.02f, 0.6f, 0.08f);
+        Vec3 panel = im.mean(0.8f, 0.05f, 0.95f, 0.2f);
+        EXPECT_TRUE(dominant(red, 0)) << level << ": " << red.x << " " << red.y << " " << red.z;
+        EXPECT_TRUE(dominant(blue, 2)) << level << ": " << blue.x << " " << blue.y << " " << blue.z;
+        EXPECT_TRUE(dominant(grass, 1, 0.05f)) << level << ": " << grass.x << " " << grass.y << " " << grass.z;
+        EXPECT_GT(sky.z, sky.x) << level << ": the sky is blue above";
+        EXPECT_GT(sky.z, 0.5f) << level;
+        EXPECT_GT(panel.x, 0.6f) << level;
+        EXPECT_GT(panel.y, 0.5f) << level;
+        EXPECT_LT(panel.z, 0.3f) << level << ": the inset camera's yellow panel is layered on top";
+        EXPECT_EQ(w.renderer().stats().shadow_draw_calls > 0, level > 0) << level;
+    }
+    Quality::set_level(5);
 }
 
 TEST(WindowScene, TheSunCastsAShadowThatGoesWithIt) {
