@@ -13,6 +13,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/input_script.h"
 #include "engine/platform/window.h"
+#include "game/frontend/store_manager.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     app::install_subsystems(engine, options);
     engine::Application::set_headless(options.headless);
 
+    // The store's choice, as if the player had picked this vehicle before the level.
+    if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;
     if (!engine.load_scene_now(options.scene)) return 1;
 
     using clock = std::chrono::steady_clock;

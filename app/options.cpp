@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,8 @@ const char* usage() {
 namespace {
 // Options whose features have not landed yet are refused rather than silently ignored.
 bool supported(const char* option) {
-    static const char* not_yet[] = {"--vehicle"};
+    // Every option works now; a new one that is not ready yet goes in here.
+    static constexpr std::array<const char*, 0> not_yet{};
     for (auto* n : not_yet)
         if (std::strcmp(n, option) == 0) return false;
     return true;

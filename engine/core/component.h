@@ -12,6 +12,12 @@
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
 
+// Declares the type name override inside a component class (defined by ENGINE_REGISTER_COMPONENT).
+// It lives here so that any header that declares a component compiles on its own.
+#define ENGINE_COMPONENT(T) \
+public:                     \
+    const char* type_name() const override;
+
 namespace engine {
 
 class SceneObject;

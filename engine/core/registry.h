@@ -391,9 +391,5 @@ struct StaticRegistration {
     });                                                                                               \
     static void ENGINE_CONCAT(register_fields_, T)([[maybe_unused]] ::engine::TypeBuilder<T> & type)
 
-// Declares the type name override inside a component class.
-#define ENGINE_COMPONENT(T) \
-public:                     \
-    const char* type_name() const override;
 
 }  // namespace engine

@@ -12,7 +12,11 @@ SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine), n
     components_.push_back(std::move(t));
 }
 
-SceneObject::~SceneObject() = default;
+// Components go in the reverse order of their adding, the transform last: a component may still
+// look at its object's transform while it is torn down.
+SceneObject::~SceneObject() {
+    while (!components_.empty()) components_.pop_back();
+}
 
 void SceneObject::set_active(bool active) {
     if (active_ == active) return;

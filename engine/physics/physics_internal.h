@@ -137,6 +137,8 @@ struct RigidBody::Impl {
     bool has_pending_velocity = false, has_pending_angular = false;
     Vec3 pending_velocity{0, 0, 0}, pending_angular{0, 0, 0};
     bool has_move_rotation = false, has_move_position = false;
+    // Transform version when the move was asked for: a teleport through the transform after it wins.
+    unsigned long long move_version = 0;
     Quat move_rot{1, 0, 0, 0};
     Vec3 move_pos{0, 0, 0};
     unsigned long long seen_version = ~0ull;

@@ -515,6 +515,8 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
         } else {
             apply_body_params(*b);
             if (t.version() != b->seen_version) {
+                // A move asked for before the object was put somewhere else is void.
+                if (b->move_version != t.version()) b->has_move_position = b->has_move_rotation = false;
                 // Moved by its transform: a teleport, whatever the body was doing. A kinematic body
                 // sweeps there instead, so that props turned or animated by their transform carry
                 // their speed into what they push.

@@ -167,12 +167,14 @@ void RigidBody::move_rotation(const Quat& q) {
     }
     impl_->move_rot = glm::normalize(q);
     impl_->has_move_rotation = true;
+    impl_->move_version = transform().version();
 }
 
 void RigidBody::move_position(const Vec3& p) {
     if (!check_finite(*this, p, "position")) return;
     impl_->move_pos = p;
     impl_->has_move_position = true;
+    impl_->move_version = transform().version();
 }
 
 Vec3 RigidBody::position() const {

@@ -203,12 +203,17 @@ public:
     bool drivable() const { return ready_; }
 
     // ---- Placements and level-end contacts ---------------------------------------------------
-    // Implemented with the level play in bike_placement.cpp and bike_contacts.cpp:
-    //   void resetCar_at_CheckPoint();  void resetCarPosition();  engine::Task reset_kinematic();
-    //   void on_collision_enter(const engine::Collision&) override;
-    //   void on_trigger_stay(engine::Collider&) override;
-    //   void on_trigger_exit(engine::Collider&) override;  engine::Task reset_delay();
-    // Declarations are added here together with those sources.
+    // Implemented with the level play in bike_placement.cpp and bike_contacts.cpp.
+    // Back at spawn_point / reposition_point, held kinematic for eight frames; then Game_Play.
+    void resetCar_at_CheckPoint();
+    void resetCarPosition();
+    engine::Task reset_kinematic();
+    // "WorldBounds" asks for a respawn 40 frames on; "LevelFinish" completes the level; any other
+    // contact plays the impact sound. Over 5 s inside "ContBounds" asks for a respawn every step.
+    void on_collision_enter(const engine::Collision& collision) override;
+    void on_trigger_stay(engine::Collider& other) override;
+    void on_trigger_exit(engine::Collider& other) override;
+    engine::Task reset_delay();
     // -------------------------------------------------------------------------------------------
 
 private:

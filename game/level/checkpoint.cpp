@@ -1,0 +1,26 @@
+#include "game/level/checkpoint.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
+#include "game/common/scene_contract.h"
+#include "game/vehicle/bike_control.h"
+
+namespace game {
+
+void checkpoint::on_trigger_enter(engine::Collider& other) {
+    engine::SceneObject& obj = other.object();
+    if (!obj.compare_tag(contract::kPlayerColliderTag)) return;
+    auto* bike = obj.get_component_in_parent<BikeControl>();
+    if (!bike)
+        throw engine::MissingReference("missing reference: BikeControl on or above '" + obj.name() + "'");
+    if (isReposition)
+        bike->reposition_point = near_Checkpoint.get();
+    else
+        bike->spawn_point = near_Checkpoint.get();
+}
+
+ENGINE_REGISTER_COMPONENT(checkpoint) {
+    type.field("near_Checkpoint", &checkpoint::near_Checkpoint).field("isReposition", &checkpoint::isReposition);
+}
+
+}  // namespace game

@@ -1,0 +1,116 @@
+#pragma once
+// The level controller: one on the object "Game_Manager" of every level scene. It picks and
+// activates the chosen vehicle, owns the level state and the four dialogs (HUD, pause, complete,
+// failed), the back key, the time scale and the listener volume during play, completion with its
+// unlock and reward, failure, the respawn offer, reposition, restart in place, the video rewards and
+// the steering-mode and camera switches. Its class-wide values hand the outcome of a level over to
+// the front end after the level scene is gone.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/asset.h"
+#include "engine/core/component.h"
+#include "engine/core/registry.h"
+#include "engine/core/coroutine.h"
+#include "engine/core/ref.h"
+#include "engine/ui/widgets.h"
+#include "game/level/game_status.h"
+
+namespace game {
+
+class Game_Manager final : public engine::Component {
+    ENGINE_COMPONENT(Game_Manager)
+public:
+    // --- class-wide ------------------------------------------------------------------------------
+    static engine::Ref<Game_Manager> instance;  // the controller of the loaded level
+    static bool isPause;                        // toggled by the pause button and the back key
+    // Hand-over values: they outlive the level scene.
+    static bool isLevelShow;      // left through menu or next: the main menu opens on the level list
+    static bool isLoadingADShow;  // a level was completed since the level select last started one
+    static std::string next_level;  // the level the last completion unlocked ("" when none)
+
+    // --- scene fields, in declaration order --------------------------------------------------------
+    GameStatus current_Status = GameStatus::Game_Play;
+    std::string menuLevelName = "menu";  // scene loaded by the menu and next buttons
+    engine::Ref<engine::SceneObject> gamePlayDialogue;
+    engine::Ref<engine::SceneObject> pauseDialogue;
+    engine::Ref<engine::SceneObject> completeDialogue;
+    engine::Ref<engine::SceneObject> failedDialogue;  // also the respawn offer
+    engine::Ref<engine::SceneObject> watchVideo_Button;
+    engine::Ref<engine::Text> watch_video_text;       // may be absent
+    engine::Ref<engine::SceneObject> button_bg_image;  // shown only with on-screen buttons
+    engine::Ref<engine::Image> control_switch_Button;
+    std::vector<engine::Asset<engine::Sprite>> control_switch_sprites;  // buttons, tilt, wheel
+    engine::Ref<engine::SceneObject> loading_panel;  // may be absent
+    engine::Ref<engine::SceneObject> current_car;
+    std::vector<engine::Ref<engine::SceneObject>> all_vehicles;  // by the store's vehicle number
+    bool isRespawn = true;     // a respawn request is accepted
+    bool isTimeBased = false;  // the level has a clock (set by the clock)
+    bool isCount_Down = false; // the clock is running
+    engine::Ref<engine::Text> loading_text;       // "Loading" label of the revive offer
+    engine::Ref<engine::Text> loading_text_repo;  // "Loading" label of the reposition offer
+
+    // --- engine moments ----------------------------------------------------------------------------
+    void awake() override;      // creation
+    void on_enable() override;
+    void start() override;      // level start
+    void update() override;     // per-frame step
+
+    // --- level play core ---------------------------------------------------------------------------
+    void enable_car();
+    void find_player_car();
+    void remove_comp();
+    void onPauseClick();
+    void onResumeClick();
+    void onMenuClick();
+    void onNextClick();
+    void start_loading();
+    void reset_time();
+    void level_completed();
+    void level_reward();
+    void Hide_smallBanner();
+    engine::Task timeScale();   // slow motion, then freeze
+    engine::Task timeScale1();  // the same count, then normal time
+
+    // --- failure, respawn, reposition, restart -----------------------------------------------------
+    void onRestartClick();
+    void reset_all();
+    void respawn_vehicle();
+    void Respawn_dialogue(bool status);
+    bool isReposition_dialogue();
+    void hide_RepositionDialogue();
+    void Revive_chance();
+    void Reposition_Vehicle();
+    void watch_videoTo_Revice();
+    void tttjili();
+    void watch_videoTo_Reposition();
+    void grant_Reward_InGamePlay();
+    void grant_revive_reward();
+    void granted_reposition();
+    void switch_control();
+    void switch_Camera();
+    engine::Task isRespawnDelay();     // re-arms respawn requests 50 frames on
+    engine::Task loadingVideo_text();  // the "Loading" label animation
+
+    // Read-only views of the private state, for the HUD and for tests.
+    int control_number() const { return vehicle_control_number; }
+    bool respawn_armed_for_revive() const { return isRespawnCheckPoint; }
+    const engine::Text* loading_label() const { return loading_.get(); }
+
+private:
+    void set_loading_text(engine::Ref<engine::Text>& tex, const std::string& st);
+    void show_play_dialogues();
+    void start_time_scale();
+
+    int vehicle_control_number = 1;  // position in the steering-mode cycle
+    float start_min = 0;
+    float start_Sec = 0;
+    engine::Ref<engine::Text> loading_;
+    bool isRespawnCheckPoint = false;  // the armed video reward is a revive, else a reposition
+};
+
+// The cash a completed level pays (0 for scenes outside the table).
+int level_reward_cash(const std::string& scene_name);
+
+}  // namespace game

@@ -1,0 +1,67 @@
+#include "game/level/level_links.h"
+
+#include <utility>
+
+#include "game/frontend/store_manager.h"
+#include "game/host/ads_manager.h"
+#include "game/host/android_tool.h"
+#include "game/level/game_manager.h"
+#include "game/progress/data_utility.h"
+#include "game/sound/play_sound.h"
+
+namespace game::level_links {
+
+namespace {
+
+template <typename T>
+T& required(engine::Ref<T>& ref, const char* name) {
+    if (!ref) throw engine::MissingReference(std::string("missing reference: ") + name);
+    return *ref;
+}
+
+}  // namespace
+
+void button_sound() { required(PlaySound::instance, "PlaySound.instance").PlayButtonSound(); }
+
+void request_interstitial() { CallAndroidUtil::GetInstance().CallAndroid("chaping", {}); }
+
+void hide_small_banner() {
+    if (auto* ads = AdsManager::Instance()) ads->hideBanner();
+}
+
+void request_revive_video(Game_Manager& manager) {
+    AndroidTool::single().CallAdEvent(AndroidToolEnum::DeLock1, AdCallBack(&manager, &Game_Manager::tttjili));
+}
+
+int chosen_vehicle() { return Store_Manager::current_vehicle_no; }
+
+void clear_store_video() { Store_Manager::isStoreVideo = false; }
+
+bool progress_exists() { return data_utility::instance.valid(); }
+
+void unlock_next_level(const std::string& level_name) {
+    required(data_utility::instance, "data_utility.instance").Unlock_Nextlevel(level_name);
+}
+
+void add_cash_and_save(int cash) {
+    data_utility& store = required(data_utility::instance, "data_utility.instance");
+    store.total_cash += cash;
+    store.save_data();
+}
+
+bool sound_on() {
+    auto* store = data_utility::instance.get();
+    return store && store->sound == 1;
+}
+
+bool sound_setting_on() {
+    auto* store = data_utility::instance.get();
+    return store && store->sound != 0;
+}
+
+void set_boost_volume(float volume) {
+    if (auto* sound = PlaySound::instance.get())
+        if (auto* source = sound->nos_sound()) source->set_volume(volume);
+}
+
+}  // namespace game::level_links

@@ -1,0 +1,40 @@
+#pragma once
+// What level play asks of the other subsystems: the progress store, the sound manager, the store's
+// selection values, the host bridge and the ad manager. Kept in one place so that the level
+// components read as the rules they are.
+
+#include <string>
+
+namespace game {
+class Game_Manager;
+}
+
+namespace game::level_links {
+
+// The interface click of the scene's sound manager (required in every level scene).
+void button_sound();
+// Asks the host activity for an interstitial ("chaping", no arguments).
+void request_interstitial();
+// Asks the ad manager to hide its small banner; nothing when there is no manager or banner.
+void hide_small_banner();
+// Asks the host for the rewarded unlock video; the controller's tttjili runs when the host reports
+// it watched.
+void request_revive_video(Game_Manager& manager);
+
+// The store's chosen vehicle number and its "store entered" flag.
+int chosen_vehicle();
+void clear_store_video();
+
+// The progress store.
+bool progress_exists();
+void unlock_next_level(const std::string& level_name);
+// Adds `cash` to the balance (0 allowed) and saves; the store must exist.
+void add_cash_and_save(int cash);
+// The sound-effects setting is on (the store's `sound` is 1); false without a store.
+bool sound_on();
+// The sound-effects setting is not 0; false without a store.
+bool sound_setting_on();
+// Sets the volume of the sound manager's boost source, when there is one.
+void set_boost_volume(float volume);
+
+}  // namespace game::level_links

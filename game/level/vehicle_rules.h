@@ -1,0 +1,34 @@
+#pragma once
+// What every vehicle of a level (the bike and the car package's car) does the same way when a run
+// ends or when it is put back: the delayed respawn request after a fall, the off-course timer, the
+// frame-counted kinematic hold after a placement, and reaching the level controller.
+
+#include "engine/core/coroutine.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+class Collider;
+class RigidBody;
+class SceneObject;
+}  // namespace engine
+
+namespace game {
+
+class Game_Manager;
+
+// The controller on the vehicle's "Game_Manager" object; a missing-reference error without one.
+Game_Manager& manager_on(const engine::Ref<engine::SceneObject>& game_manager);
+
+// Forty zero-length waits (half steps counted to 20), then a respawn request.
+engine::Task respawn_after_fall(engine::Ref<engine::SceneObject> game_manager);
+
+// Eight zero-length waits, then the body is dynamic again.
+engine::Task release_after_hold(engine::Ref<engine::RigidBody> body);
+
+// One physics step inside `volume`: off-course volumes add the step to `time_inside`, and past 5 s
+// every step asks the level for a respawn.
+void off_course_stay(float& time_inside, const engine::Collider& volume);
+// Leaving an off-course volume starts the count again.
+void off_course_exit(float& time_inside, const engine::Collider& volume);
+
+}  // namespace game

@@ -1,0 +1,279 @@
+// The level controller: start-up, the back key, pause and resume, completion and its reward,
+// failure, leaving the level, and the time-scale sequences, on a small level built in code.
+
+#include <gtest/gtest.h>
+
+#include "engine/anim/animation.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "game/frontend/store_manager.h"
+#include "game/level/game_manager.h"
+#include "game/progress/data_utility.h"
+#include "game/vehicle/bike_control.h"
+#include "support/level_fixture.h"
+
+using engine::AudioListener;
+using engine::LogCapture;
+using engine::Time;
+using game::Game_Manager;
+using game::GameStatus;
+using level_testing::Level;
+using level_testing::LevelOptions;
+
+TEST(LevelStart, ResetsTheLevelAndActivatesTheChosenVehicleAtTheStart) {
+    game::Store_Manager::isStoreVideo = true;
+    Game_Manager::isLevelShow = true;
+    Game_Manager::isLoadingADShow = true;
+    Game_Manager::next_level = "Level4";
+    Level level;
+    EXPECT_EQ(&*Game_Manager::instance, &level.gm());
+    EXPECT_EQ(level.gm().current_car.get(), level.vehicle);
+    level.frames(1);
+    EXPECT_FALSE(game::Store_Manager::isStoreVideo);
+    EXPECT_FALSE(Game_Manager::isLevelShow);
+    EXPECT_FALSE(Game_Manager::isLoadingADShow);
+    EXPECT_EQ(Game_Manager::next_level, "");
+    EXPECT_TRUE(level.shown("Canvas/HUD"));
+    EXPECT_FALSE(level.shown("Canvas/Pause"));
+    EXPECT_FALSE(level.shown("Canvas/Complete"));
+    EXPECT_FALSE(level.shown("Canvas/Failed"));
+    EXPECT_FALSE(level.vehicle->active_self());
+
+    level.frames(6);
+    EXPECT_TRUE(level.vehicle->active_self());
+    EXPECT_EQ(level.bike().spawn_point.get(), &level.start->transform());
+    EXPECT_NE(level.vehicle->get_component<engine::Animator>(), nullptr);
+    level.frames(150);  // 2.4 s after the activation the intro animator goes
+    EXPECT_EQ(level.vehicle->get_component<engine::Animator>(), nullptr);
+    EXPECT_FALSE(level.gm().isCount_Down);  // no clock in this level
+}
+
+TEST(LevelStart, AnEmptyVehicleSlotRidesThePlayerObject) {
+    LevelOptions o;
+    o.vehicle_in_slot = false;
+    Level level(o);
+    EXPECT_EQ(level.gm().current_car.get(), level.vehicle);
+    game::Store_Manager::current_vehicle_no = 7;  // past the end of the list
+    level.gm().enable_car();
+    EXPECT_EQ(level.gm().current_car.get(), level.vehicle);
+}
+
+TEST(LevelStart, ALevelWithoutStartCheckPointLogsTheMissingReferenceAndGoesOn) {
+    LevelOptions o;
+    o.with_start = false;
+    LogCapture log;
+    Level level(o);
+    level.begin();
+    EXPECT_TRUE(level.vehicle->active_self());
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "StartCheckPoint"));
+    level.frames(200);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+}
+
+TEST(BackKey, PausesAndResumesWithoutTouchingTheListenerVolume) {
+    Level level;
+    level.begin();
+    level.press_back();
+    EXPECT_TRUE(Game_Manager::isPause);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Pause);
+    EXPECT_EQ(Time::time_scale(), 0);
+    EXPECT_TRUE(level.shown("Canvas/Pause"));
+    EXPECT_FALSE(level.shown("Canvas/HUD"));
+    EXPECT_FLOAT_EQ(AudioListener::volume(), 1);
+    level.frames(1);
+    level.press_back();
+    EXPECT_FALSE(Game_Manager::isPause);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    EXPECT_EQ(Time::time_scale(), 1);
+    EXPECT_TRUE(level.gm().isCount_Down);
+    EXPECT_TRUE(level.shown("Canvas/HUD"));
+    EXPECT_FALSE(level.shown("Canvas/Pause"));
+}
+
+TEST(BackKey, OnTheFailureDialogReopensItInTheSameFrame) {
+    Level level;
+    level.begin();
+    level.gm().current_Status = GameStatus::Game_Failed;
+    LogCapture log;
+    level.frames(30);
+    EXPECT_EQ(log.count("sb"), 1);
+    EXPECT_EQ(Time::time_scale(), 0.2f);
+    level.press_back();
+    EXPECT_EQ(log.count("sb"), 2);
+    EXPECT_EQ(level.host->count("chaping"), 2);
+    EXPECT_TRUE(level.shown("Canvas/Failed"));
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+    // The first sequence freezes on its own count; the second one keeps running 30 frames longer.
+    level.frames(25);
+    EXPECT_EQ(Time::time_scale(), 0);
+}
+
+TEST(BackKey, WhileTheCompletionScreenIsUpDoesNothing) {
+    Level level;
+    level.begin();
+    level.gm().current_Status = GameStatus::Game_Complete;
+    level.frames(1);
+    LogCapture log;
+    level.press_back();
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+    EXPECT_TRUE(level.shown("Canvas/Complete"));
+    EXPECT_EQ(log.lines().size(), 0u);
+}
+
+TEST(PauseButton, MutesAndOnlyTheResumeButtonRestoresTheVolume) {
+    Level level;
+    level.begin();
+    level.gm().onPauseClick();
+    EXPECT_EQ(AudioListener::volume(), 0);
+    EXPECT_EQ(Time::time_scale(), 0);
+    EXPECT_TRUE(level.shown("Canvas/Pause"));
+    level.press_back();  // resumes riding, still muted
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    EXPECT_EQ(AudioListener::volume(), 0);
+    level.gm().onPauseClick();
+    level.gm().onResumeClick();
+    EXPECT_EQ(AudioListener::volume(), 1);
+    EXPECT_EQ(Time::time_scale(), 1);
+    EXPECT_FALSE(Game_Manager::isPause);
+    EXPECT_TRUE(level.shown("Canvas/HUD"));
+}
+
+TEST(PauseButton, PressedWhilePausedClearsThePauseAndChangesNoDialog) {
+    Level level;
+    level.begin();
+    level.gm().onPauseClick();
+    level.gm().isCount_Down = true;
+    level.gm().onPauseClick();
+    EXPECT_FALSE(Game_Manager::isPause);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Pause);
+    EXPECT_FALSE(level.gm().isCount_Down);
+    EXPECT_TRUE(level.shown("Canvas/Pause"));
+    EXPECT_EQ(Time::time_scale(), 0);
+}
+
+TEST(Failure, SlowsTheWorldAndFreezesItOnThe51stFrame) {
+    Level level;
+    level.begin();
+    LogCapture log;
+    level.gm().current_Status = GameStatus::Game_Failed;
+    level.frames(1);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+    EXPECT_EQ(Time::time_scale(), 0.2f);
+    EXPECT_EQ(AudioListener::volume(), 0);
+    EXPECT_TRUE(level.shown("Canvas/Failed"));
+    EXPECT_FALSE(level.shown("Canvas/HUD"));
+    EXPECT_EQ(level.host->count("chaping"), 1);
+    EXPECT_EQ(log.count("sb"), 1);
+    level.frames(50);
+    EXPECT_EQ(Time::time_scale(), 0.2f);
+    level.frames(1);
+    EXPECT_EQ(Time::time_scale(), 0);
+}
+
+struct RewardCase {
+    const char* scene;
+    int cash;
+    const char* next;
+};
+
+class Completion : public ::testing::TestWithParam<RewardCase> {};
+
+TEST_P(Completion, UnlocksTheNextLevelAndPaysItsCash) {
+    const RewardCase& c = GetParam();
+    LevelOptions o;
+    o.scene = c.scene;
+    Level level(o);
+    level.begin();
+    level.store().total_cash = 100;
+    LogCapture log;
+    level.gm().current_Status = GameStatus::Game_Complete;
+    level.frames(1);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+    EXPECT_EQ(level.store().total_cash, 100 + c.cash);
+    EXPECT_EQ(Game_Manager::next_level, c.next);
+    EXPECT_TRUE(Game_Manager::isLoadingADShow);
+    EXPECT_TRUE(level.shown("Canvas/Complete"));
+    EXPECT_FALSE(level.shown("Canvas/HUD"));
+    EXPECT_EQ(log.count("cg"), 1);
+    EXPECT_EQ(level.host->count("chaping"), 1);
+    EXPECT_EQ(AudioListener::volume(), 0);
+    EXPECT_EQ(Time::time_scale(), 0.2f);
+    level.frames(51);
+    EXPECT_EQ(Time::time_scale(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewards, Completion,
+                         ::testing::Values(RewardCase{"Level1", 5000, "Level2"}, RewardCase{"Level3", 12000, "Level4"},
+                                           RewardCase{"Level9", 35000, "Level10"},
+                                           RewardCase{"Level10", 0, "Level11"}, RewardCase{"Level12", 0, ""}),
+                         [](const auto& info) { return std::string(info.param.scene); });
+
+TEST(Completion, UnlocksLevel4ForLevel3) {
+    LevelOptions o;
+    o.scene = "Level3";
+    Level level(o);
+    level.begin();
+    level.gm().current_Status = GameStatus::Game_Complete;
+    level.frames(1);
+    EXPECT_EQ(level.store().level4, 1);
+}
+
+TEST(Completion, WithoutAProgressStoreTheRewardStepReportsTheMissingStore) {
+    Level level;
+    level.begin();
+    level.e().destroy_immediate(level.store().object());
+    LogCapture log;
+    level.gm().current_Status = GameStatus::Game_Complete;
+    level.frames(1);
+    EXPECT_TRUE(level.shown("Canvas/Complete"));
+    EXPECT_EQ(log.count("cg"), 1);
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "data_utility"));
+}
+
+TEST(LeavingTheLevel, MenuClearsNextLevelAndNextKeepsIt) {
+    for (bool next : {false, true}) {
+        Level level;
+        level.begin();
+        level.gm().current_Status = GameStatus::Game_Complete;
+        level.frames(1);
+        ASSERT_EQ(Game_Manager::next_level, "Level4");
+        if (next)
+            level.gm().onNextClick();
+        else
+            level.gm().onMenuClick();
+        EXPECT_EQ(Game_Manager::next_level, next ? "Level4" : "");
+        EXPECT_TRUE(Game_Manager::isLevelShow);
+        EXPECT_TRUE(Game_Manager::isLoadingADShow);
+        EXPECT_EQ(Time::time_scale(), 1);
+        EXPECT_TRUE(level.shown("Canvas/LoadingPanel"));
+        // The slow-motion sequence is gone: time stays normal.
+        level.frames(60);
+        EXPECT_EQ(Time::time_scale(), 1);
+        EXPECT_TRUE(level.gm().is_invoking("start_loading"));
+        level.frames(130);
+        EXPECT_FALSE(level.gm().is_invoking("start_loading"));
+    }
+}
+
+TEST(LevelHandOver, ScenesCannotSetTheClassWideValues) {
+    const auto* f = engine::TypeRegistry::get().find_field("Game_Manager", "next_level");
+    ASSERT_NE(f, nullptr);
+    Level level;
+    Game_Manager::next_level = "Level5";
+    EXPECT_EQ(f->write(level.gm()), "Level5");
+}
+
+TEST(LevelFile, WithoutStartCheckPointAndWithAnEmptySlotRidesThePlayerAndGoesOn) {
+    testing_support::TestEngine e;
+    game::Store_Manager::current_vehicle_no = 1;  // the empty slot
+    LogCapture log;
+    ASSERT_TRUE(e->load_scene_now("LevelWithoutStart"));
+    auto& gm = *Game_Manager::instance;
+    EXPECT_EQ(gm.current_car.get(), e->find("PlayerBike"));
+    e.frames(20);
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "StartCheckPoint"));
+    e.frames(300);
+    EXPECT_EQ(gm.current_Status, GameStatus::Game_Play);
+    game::Store_Manager::current_vehicle_no = 0;
+}

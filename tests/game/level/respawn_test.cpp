@@ -1,0 +1,277 @@
+// Failure, the respawn offer, reposition, restart in place, the video rewards and the steering-mode
+// and camera switches.
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/components.h"
+#include "engine/ui/widgets.h"
+#include "game/kits/car_controller.h"
+#include "game/level/game_manager.h"
+#include "game/level/load_level.h"
+#include "game/props/vehicle_camera_config.h"
+#include "game/vehicle/bike_control.h"
+#include "support/level_fixture.h"
+
+using engine::LogCapture;
+using engine::Time;
+using game::Game_Manager;
+using game::GameStatus;
+using level_testing::Level;
+
+namespace {
+
+bool near(const engine::Vec3& a, const engine::Vec3& b) { return glm::length(a - b) < 1e-3f; }
+
+bool same_rotation(const engine::Quat& a, const engine::Quat& b) { return std::abs(glm::dot(a, b)) > 0.9999f; }
+
+}  // namespace
+
+TEST(RespawnOffer, OpensOnceWhileTheVehicleKeepsAsking) {
+    Level level;
+    level.begin();
+    LogCapture log;
+    level.gm().isCount_Down = true;
+    level.gm().respawn_vehicle();
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+    EXPECT_FALSE(level.gm().isRespawn);
+    EXPECT_FALSE(level.gm().isCount_Down);
+    EXPECT_TRUE(level.shown("Canvas/Failed"));
+    EXPECT_FALSE(level.shown("Canvas/HUD"));
+    EXPECT_FALSE(level.shown("Canvas/Failed/WatchVideo"));
+    EXPECT_EQ(level.text("Canvas/Failed/WatchText").text, "请等待.....");
+    EXPECT_EQ(log.count("111"), 1);
+    EXPECT_EQ(Time::time_scale(), 1);  // the world keeps running behind the offer
+    for (int i = 0; i < 20; ++i) {
+        level.gm().respawn_vehicle();
+        level.frames(1);
+    }
+    EXPECT_EQ(log.count("111"), 1);
+    EXPECT_EQ(level.host->count("chaping"), 1);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+}
+
+TEST(RespawnOffer, AcceptedPutsTheBikeAtItsCheckpointAndReArms50FramesLater) {
+    Level level;
+    level.begin();
+    auto& cp = level.e().create_object("Turned");
+    cp.transform().set_position({3, 4, 60});
+    cp.transform().set_euler_angles({30, 90, 0});
+    level.bike().spawn_point = &cp.transform();
+    level.vehicle->transform().set_position({0, -20, 10});
+    level.gm().respawn_vehicle();
+    level.gm().Revive_chance();
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    EXPECT_TRUE(near(level.vehicle->transform().position(), {3, 4, 60}));
+    EXPECT_TRUE(same_rotation(level.vehicle->transform().rotation(), cp.transform().rotation()));
+    EXPECT_TRUE(level.shown("Canvas/HUD"));
+    EXPECT_FALSE(level.shown("Canvas/Failed"));
+    level.frames(49);
+    level.gm().respawn_vehicle();  // still ignored
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    level.frames(1);
+    EXPECT_TRUE(level.gm().isRespawn);
+    level.gm().respawn_vehicle();
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+}
+
+TEST(RespawnOffer, DeclinedWithTheBackKeyFailsWithOneInterstitial) {
+    Level level;
+    level.begin();
+    level.gm().respawn_vehicle();
+    LogCapture log;
+    int before = level.host->count("chaping");
+    level.press_back();
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+    EXPECT_TRUE(level.shown("Canvas/Failed"));
+    EXPECT_EQ(level.host->count("chaping") - before, 1);
+    EXPECT_EQ(log.count("sb"), 1);
+    EXPECT_EQ(Time::time_scale(), 0.2f);
+}
+
+TEST(RespawnOffer, RespawnDialogueFalseFailsAndTheNextStepOpensTheFailureScreen) {
+    Level level;
+    level.begin();
+    level.gm().respawn_vehicle();
+    LogCapture log;
+    level.gm().Respawn_dialogue(false);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Failed);
+    EXPECT_FALSE(level.shown("Canvas/Failed"));
+    level.frames(1);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+    EXPECT_TRUE(level.shown("Canvas/Failed"));
+    EXPECT_EQ(log.count("111"), 1);
+    EXPECT_EQ(log.count("sb"), 1);
+}
+
+TEST(Reposition, PutsTheBikeAtItsRepositionPointAndTouchesNothingElse) {
+    Level level;
+    level.begin();
+    auto& rp = level.e().create_object("Repo");
+    rp.transform().set_position({1, 2, 30});
+    level.bike().reposition_point = &rp.transform();
+    level.gm().respawn_vehicle();
+    Time::set_time_scale(0.2f);
+    level.gm().Reposition_Vehicle();
+    EXPECT_TRUE(near(level.vehicle->transform().position(), {1, 2, 30}));
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    EXPECT_EQ(Time::time_scale(), 1);
+    EXPECT_TRUE(level.shown("Canvas/Failed"));  // the dialogs stay as they were
+    EXPECT_FALSE(level.gm().isRespawn);
+    level.frames(80);
+    EXPECT_FALSE(level.gm().isRespawn);
+}
+
+TEST(Placement, HoldsTheBodyKinematicForEightFrames) {
+    Level level;
+    level.begin();
+    auto& rb = *level.vehicle->get_component<engine::RigidBody>();
+    level.bike().speed = 50;
+    level.bike().currentGear = 3;
+    level.bike().accel = 1;
+    level.bike().resetCar_at_CheckPoint();
+    EXPECT_EQ(level.bike().speed, 0);
+    EXPECT_EQ(level.bike().currentGear, 0);
+    EXPECT_EQ(level.bike().accel, 0);
+    EXPECT_TRUE(rb.is_kinematic);
+    level.frames(7);
+    EXPECT_TRUE(rb.is_kinematic);
+    level.frames(1);
+    EXPECT_FALSE(rb.is_kinematic);
+}
+
+TEST(Restart, PutsTheLevelBackToItsStart) {
+    Level level;
+    level.begin();
+    auto& cp = level.e().create_object("Later");
+    cp.transform().set_position({0, 5, 200});
+    level.bike().spawn_point = &cp.transform();
+    level.gm().current_Status = GameStatus::Game_Complete;
+    level.frames(60);
+    ASSERT_EQ(Time::time_scale(), 0);
+    level.gm().onRestartClick();
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    EXPECT_EQ(Time::time_scale(), 1);
+    EXPECT_EQ(engine::AudioListener::volume(), 1);
+    EXPECT_EQ(Game_Manager::next_level, "");
+    EXPECT_FALSE(Game_Manager::isLoadingADShow);
+    EXPECT_TRUE(level.shown("Canvas/HUD"));
+    EXPECT_FALSE(level.shown("Canvas/Complete"));
+    EXPECT_EQ(level.bike().spawn_point.get(), &level.start->transform());
+    EXPECT_TRUE(near(level.vehicle->transform().position(), level.start->transform().position()));
+    level.frames(60);
+    EXPECT_EQ(Time::time_scale(), 1);
+    EXPECT_TRUE(level.gm().isRespawn);
+}
+
+TEST(VideoRewards, TheLabelAnimationAfterTheHostReport) {
+    Level level;
+    level.begin();
+    level.gm().respawn_vehicle();
+    level.gm().watch_videoTo_Revice();
+    EXPECT_EQ(level.host->count("GameVideo1"), 1);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+
+    auto& label = level.text("Canvas/Failed/Loading");
+    level.gm().tttjili();  // as the bridge does when the host reports the video watched
+    EXPECT_TRUE(level.gm().respawn_armed_for_revive());
+    EXPECT_EQ(label.text, "Loading");
+    std::vector<std::string> seen{label.text};
+    for (int f = 1; f <= 52; ++f) {
+        level.frames(1);
+        seen.push_back(label.text);
+    }
+    EXPECT_EQ(seen[3], "Loading.");
+    EXPECT_EQ(seen[9], "Loading...");
+    EXPECT_EQ(seen[35], "Loading...");
+    EXPECT_EQ(seen[36], "Video Not Found!");
+    EXPECT_EQ(seen[48], "Video Not Found!");
+    EXPECT_EQ(seen[49], "");
+    EXPECT_EQ(level.gm().running_sequences("loadingVideo_text"), 0);
+    // The re-arm started with the animation ends one frame before it.
+    EXPECT_TRUE(level.gm().isRespawn);
+
+    // The armed revive resets through the car component.
+    level.vehicle->get_component<game::CarController>()->spawn_point = &level.start->transform();
+    level.vehicle->transform().set_position({0, -30, 0});
+    level.gm().grant_Reward_InGamePlay();
+    EXPECT_TRUE(near(level.vehicle->transform().position(), level.start->transform().position()));
+    EXPECT_TRUE(level.shown("Canvas/HUD"));
+    EXPECT_FALSE(level.shown("Canvas/Failed"));
+}
+
+TEST(VideoRewards, RepositionVideoArmsTheRepositionWithoutAskingTheHost) {
+    Level level;
+    level.begin();
+    auto& rp = level.e().create_object("Repo");
+    rp.transform().set_position({1, 2, 30});
+    level.bike().reposition_point = &rp.transform();
+    level.gm().watch_videoTo_Reposition();
+    EXPECT_EQ(level.host->calls.size(), 0u);
+    EXPECT_FALSE(level.gm().respawn_armed_for_revive());
+    EXPECT_EQ(level.gm().loading_label(), &level.text("Canvas/HUD/LoadingRepo"));
+    EXPECT_EQ(level.text("Canvas/HUD/LoadingRepo").text, "Loading");
+    level.gm().grant_Reward_InGamePlay();
+    EXPECT_TRUE(near(level.vehicle->transform().position(), {1, 2, 30}));
+    EXPECT_EQ(level.text("Canvas/HUD/LoadingRepo").text, "");
+}
+
+TEST(Switches, SteeringModeCycle) {
+    Level level;
+    level.begin();
+    auto& car = *level.vehicle->get_component<game::CarController>();
+    auto& button = *level.object("Canvas/HUD/ControlSwitch").get_component<engine::Image>();
+    struct Step {
+        bool tilt, wheel;
+        const char* sprite;
+        bool bg;
+    };
+    const Step steps[] = {{true, false, "sprite1", false},
+                          {false, true, "sprite2", false},
+                          {false, false, "sprite0", true},
+                          {true, false, "sprite1", false}};
+    for (auto& s : steps) {
+        level.gm().switch_control();
+        EXPECT_EQ(car.useAccelerometerForSteer, s.tilt);
+        EXPECT_EQ(car.steeringWheelControl, s.wheel);
+        EXPECT_EQ(button.sprite.path, s.sprite);
+        EXPECT_EQ(level.shown("Canvas/HUD/ButtonsBg"), s.bg);
+    }
+}
+
+TEST(Switches, CameraCycleSelectsViews1230) {
+    Level level;
+    level.begin();
+    auto& config = *level.vehicle->get_component<game::VehicleCameraConfig>();
+    for (int expected : {1, 2, 3, 0, 1}) {
+        level.gm().switch_Camera();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(config.all_cameras[i]->enabled(), i == expected) << expected;
+    }
+}
+
+TEST(FadePanel, RunsOutAfter50FramesAndFailsTheLevel) {
+    for (bool offer_up : {true, false}) {
+        Level level;
+        level.begin();
+        if (offer_up) level.gm().respawn_vehicle();
+        auto& panel = level.e().create_object("Fade", &level.object("Canvas").transform());
+        panel.set_active(false);
+        panel.add_component<engine::Image>();
+        panel.add_component<game::fade_out>();
+        LogCapture log;
+        panel.set_active(true);
+        level.frames(49);
+        EXPECT_NE(level.gm().current_Status, GameStatus::Game_Failed);
+        EXPECT_EQ(log.count("111"), 0);
+        level.frames(1);
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Failed);
+        EXPECT_FALSE(level.shown("Canvas/Failed"));
+        EXPECT_EQ(log.count("111"), 1);
+        level.frames(1);
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+        EXPECT_EQ(log.count("sb"), 1);
+    }
+}
