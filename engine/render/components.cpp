@@ -28,6 +28,8 @@ ENGINE_REGISTER_COMPONENT(Camera) {
 
 ENGINE_REGISTER_COMPONENT(Light) {
     type.field("type", &Light::type)
+        // Scene files spell the component's own type as "type", so they set the light's kind here.
+        .field("lightType", &Light::type)
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)
         .field("range", &Light::range)
