@@ -70,6 +70,8 @@ void Store_Manager::start() {
     invoke("show_cash", 0.2f, [this] { show_cash(); });
     switch_vehicle();
     if (current_vehicle_no >= 1) button_status(previous, true);
+    // Entering on the last vehicle: stepping on from it would leave the showroom.
+    if (current_vehicle_no >= total_vehicles - 1) button_status(next, false);
 }
 
 void Store_Manager::update() {

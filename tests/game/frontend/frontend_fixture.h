@@ -75,6 +75,7 @@ protected:
         hand->next.push_back([](engine::Input& in) { in.set_key(engine::Key::Escape, true); });
         e.frames(1);
         hand->next.push_back([](engine::Input& in) { in.set_key(engine::Key::Escape, false); });
+        e.frames(1);
     }
     void seconds(float s) { e.frames(static_cast<int>(s * 60.0f + 0.5f)); }
 
