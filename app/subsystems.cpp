@@ -32,8 +32,7 @@ void install_subsystems(engine::Engine& engine, Options& options) {
     engine.add_subsystem(std::make_unique<engine::UiSystem>(engine));
     // Headless runs have no audio device; sources keep their state and play nothing.
     engine.add_subsystem(options.headless ? engine::AudioSystem::without_device() : engine::AudioSystem::with_device());
-    // The host last: its overlays go through the widgets' GUI pass, and it reads whether the run
-    // ended up headless when it shows an ad.
+    // The host last: it reads whether the run ended up headless when it shows an ad.
     if (options.host == "none")
         engine.add_subsystem(std::make_unique<engine::NoneHost>());
     else

@@ -402,6 +402,10 @@ void Animation::Stop(const std::string& name) {
     if (auto* s = (*this)[name]) stop_state(*s);
 }
 
+void Animation::Rewind(const std::string& name) {
+    if (auto* s = (*this)[name]) s->time = s->speed < 0 ? s->length() : 0;
+}
+
 bool Animation::isPlaying() const {
     return std::any_of(states_.begin(), states_.end(), [](const AnimationState& s) { return s.enabled; });
 }

@@ -87,6 +87,8 @@ public:
     bool Play(const std::string& name);
     void Stop();
     void Stop(const std::string& name);
+    // Puts a clip back at the end it plays away from, playing or not: Rewind then Play restarts it.
+    void Rewind(const std::string& name);
     bool isPlaying() const;
     bool IsPlaying(const std::string& name) const;
     // The state of a clip, to read or set speed, time, layer; nullptr for an unknown name. It stays

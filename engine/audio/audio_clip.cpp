@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/audio/al_context.h"
@@ -47,14 +48,28 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::filesystem::path& file) {
                    " channels, " + std::to_string(static_cast<long long>(info.frames)) + " frames)");
         return nullptr;
     }
-    std::vector<short> samples(static_cast<size_t>(info.frames) * info.channels);
-    const sf_count_t got = sf_readf_short(f, samples.data(), info.frames);
+    // Read in blocks up to the end rather than trusting the header's frame count, and refuse what
+    // no game sound needs: a damaged header must not make us allocate without bound.
+    constexpr sf_count_t kBlock = 16384;
+    const sf_count_t max_frames = static_cast<sf_count_t>(info.samplerate) * 60 * 20;
+    std::vector<short> samples;
+    for (;;) {
+        const size_t at = samples.size();
+        samples.resize(at + static_cast<size_t>(kBlock) * info.channels);
+        const sf_count_t got = sf_readf_short(f, samples.data() + at, kBlock);
+        samples.resize(at + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
+        if (got < kBlock) break;
+        if (static_cast<sf_count_t>(samples.size() / info.channels) > max_frames) {
+            sf_close(f);
+            log::error(where + " is longer than 20 minutes");
+            return nullptr;
+        }
+    }
     sf_close(f);
-    if (got <= 0) {
+    if (samples.empty()) {
         log::error(where + " holds no readable samples");
         return nullptr;
     }
-    samples.resize(static_cast<size_t>(got) * info.channels);
     return from_samples(file.filename().string(), std::move(samples), info.channels, info.samplerate);
 }
 

@@ -45,9 +45,9 @@ Engine::~Engine() {
         if (s->handle) s->handle.destroy();
     sequences_.clear();
     invokes_.clear();
-    // Objects go down without hooks: the process or the test is ending.
-    for (auto& o : objects_)
-        for (auto& c : o->components_) c->end_life();
+    // Everything goes down the ordinary way, persistent objects too, so that each component lets go
+    // of what it holds in the subsystems (bodies, sources) while they still exist.
+    for (auto* root : root_objects()) destroy_now(*root);
     objects_.clear();
     detached_.clear();
     subsystems_.clear();

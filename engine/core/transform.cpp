@@ -7,8 +7,13 @@
 
 namespace engine {
 
+Transform::~Transform() {
+    if (watcher_) watcher_->transform_gone(*this);
+}
+
 void Transform::touched() {
     ++version_;
+    if (watcher_) watcher_->transform_changed(*this);
     for (auto* c : children_) c->touched();
 }
 

@@ -9,8 +9,19 @@
 
 namespace engine {
 
+// Told when a watched transform changes (itself or through a parent), so that a subsystem holding
+// many transforms need not look at each one every step. Physics watches its static shapes this way.
+class TransformWatcher {
+public:
+    virtual ~TransformWatcher() = default;
+    virtual void transform_changed(Transform& t) = 0;
+    // The transform is being freed; the watcher must forget it.
+    virtual void transform_gone(Transform& t) = 0;
+};
+
 class Transform final : public Component {
 public:
+    ~Transform() override;
     const char* type_name() const override { return "Transform"; }
 
     // Local values, relative to the parent.
@@ -63,6 +74,9 @@ public:
 
     // Bumped on every change; physics and rendering read it to notice moved objects.
     unsigned long long version() const { return version_; }
+    // One watcher at a time (nullptr to stop).
+    void set_watcher(TransformWatcher* w) { watcher_ = w; }
+    TransformWatcher* watcher() const { return watcher_; }
 
 private:
     friend class Engine;
@@ -73,6 +87,7 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     unsigned long long version_ = 0;
+    TransformWatcher* watcher_ = nullptr;
 };
 
 }  // namespace engine

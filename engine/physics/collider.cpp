@@ -15,6 +15,12 @@ unsigned long long next_physics_serial() {
 
 bool ObjectTag::dynamic() const { return body && body->dynamic(); }
 
+void Collider::Impl::transform_changed(Transform&) {
+    if (queued || !world || world->writing_back) return;
+    queued = true;
+    world->moved.push_back(this);
+}
+
 namespace {
 
 const std::string kNoText;
@@ -61,7 +67,10 @@ void Collider::on_destroy() {
     if (impl_->world) impl_->world->remove(impl_);
 }
 
-void Collider::set_trigger(bool on) { is_trigger = on; }
+void Collider::set_trigger(bool on) {
+    is_trigger = on;
+    if (impl_->world) impl_->world->structure_dirty = true;  // looked at on the next step, not in turn
+}
 
 RigidBody* Collider::attached_rigidbody() const {
     if (impl_->body && impl_->world) return &impl_->body->owner;
@@ -155,6 +164,28 @@ ShapeKey Collider::Impl::make_key(bool with_scale) const {
     }
     }
     return k;
+}
+
+bool Collider::Impl::same_fields() const {
+    if (owner.center != key.center) return false;
+    switch (kind) {
+    case ShapeKind::Box: return static_cast<const BoxCollider&>(owner).size == key.dims;
+    case ShapeKind::Sphere: return static_cast<const SphereCollider&>(owner).radius == key.dims.x;
+    case ShapeKind::Capsule: {
+        auto& c = static_cast<const CapsuleCollider&>(owner);
+        return c.radius == key.dims.x && c.height == key.dims.y && float(c.direction) == key.dims.z;
+    }
+    case ShapeKind::Cylinder: {
+        auto& c = static_cast<const CylinderCollider&>(owner);
+        return c.radius == key.dims.x && c.height == key.dims.y && float(c.direction) == key.dims.z;
+    }
+    case ShapeKind::Mesh: {
+        auto& m = static_cast<const MeshCollider&>(owner);
+        return m.vertices.size() == key.mesh_vertices && m.indices.size() == key.mesh_indices &&
+               mesh_version == key.mesh_version && m.primitive == key.primitive;
+    }
+    }
+    return false;
 }
 
 bool Collider::Impl::build_shape(const ShapeKey& k) {

@@ -57,8 +57,11 @@ struct ObjectTag {
     bool dynamic() const;
 };
 
-struct Collider::Impl {
+struct Collider::Impl final : TransformWatcher {
     explicit Impl(Collider& c) : owner(c), serial(next_physics_serial()) {}
+    void transform_changed(Transform&) override;
+    void transform_gone(Transform&) override { tf = nullptr; }
+    bool queued = false;  // in the world's list of moved colliders
     Collider& owner;
     PhysicsWorld::Impl* world = nullptr;
     unsigned long long serial;
@@ -83,8 +86,19 @@ struct Collider::Impl {
     ObjectTag tag;
     unsigned long long seen_version = ~0ull;
 
+    Transform* tf = nullptr;  // the collider's transform, kept at hand for the per-step check
+    float applied_friction = -1, applied_bounciness = -1;
+
     ShapeKey make_key(bool with_scale) const;
+    // The shape fields still equal those the shape was built from (scale aside).
+    bool same_fields() const;
     bool build_shape(const ShapeKey& k);
+    // The components that hear this collider's contacts: on its object and on its body's object.
+    const std::vector<Component*>& listeners();
+    std::vector<Component*> listen, listen_seen;
+    std::vector<std::weak_ptr<char>> listen_lives;
+    SceneObject* listen_body = nullptr;
+
     // World pose of the shape (centre offset applied).
     btTransform world_pose() const;
     void remove_object();
@@ -104,6 +118,7 @@ struct RigidBody::Impl {
     bool in_world = false;
     bool structure_dirty = true;
     bool children_moved = false;
+    bool direct = false;  // the body's shape is its one collider's, not the compound
 
     bool com_explicit = false;
     Vec3 com{0, 0, 0};       // explicit centre of mass, body-local
@@ -126,7 +141,7 @@ struct RigidBody::Impl {
     Vec3 move_pos{0, 0, 0};
     unsigned long long seen_version = ~0ull;
 
-    bool dynamic() const { return !owner.is_kinematic; }
+    bool dynamic() const { return !applied_kinematic; }  // as Bullet has it now
     bool live() const { return body && in_world; }
     // Object pose from the Bullet body (centre of mass removed).
     void object_pose(Vec3& pos, Quat& rot) const;
@@ -152,6 +167,9 @@ struct WheelCollider::Impl {
     Vec3 top{0, 0, 0};    // wheel centre at full compression, world
     Quat body_rot{1, 0, 0, 0};
     RigidBody* body = nullptr;
+    Ref<RigidBody> cached_body;
+    const Transform* cached_parent = nullptr;
+    int lookups_since = 0;
     bool refused = false;
 
     // Found by probe() for this step.
@@ -189,21 +207,51 @@ struct PhysicsWorld::Impl {
     Vec3 gravity{0, -9.81f, 0};
 
     std::vector<Collider::Impl*> colliders;
+    // Colliders whose transforms changed since the last step (they tell us), and the ones to look
+    // at this step.
+    std::vector<Collider::Impl*> moved, visit_list;
+    bool writing_back = false;
+    size_t field_cursor = 0;
+    static constexpr size_t kFieldChecksPerStep = 16;
+    void seen(Collider::Impl& c, unsigned long long version);
     std::vector<RigidBody::Impl*> bodies;
     std::vector<WheelCollider::Impl*> wheels;
+    std::vector<WheelCollider::Impl*> wheel_scratch, wheel_group;
+    std::vector<char> wheel_done;
     bool structure_dirty = true;
     bool order_dirty = true;
     float last_dt = 0.02f;
 
-    // Touching pairs of the last step, keyed by the colliders' serials (lower first).
+    // Touching pairs of the step, keyed by the colliders' serials (lower first), sorted by key; the
+    // pairs of the step before are kept for the exits.
     struct Pair {
+        unsigned long long ka = 0, kb = 0;
         Collider* a = nullptr;
         Collider* b = nullptr;
         bool trigger = false;
-        std::vector<ContactPoint> contacts;  // as seen from a
-        Vec3 impulse{0, 0, 0};               // on a
+        bool dead = false;          // a collider left the world: no more reports
+        size_t first = 0, count = 0;  // its points in `contacts`, as seen from a
+        Vec3 impulse{0, 0, 0};      // on a
     };
-    std::map<std::pair<unsigned long long, unsigned long long>, Pair> pairs;
+    struct Entry {
+        Collider::Impl* a;
+        Collider::Impl* b;
+        bool trigger;
+        size_t order;  // found in this order: keeps the sort deterministic
+        ContactPoint point;
+        Vec3 impulse{0, 0, 0};
+    };
+    enum class Phase { Enter, Stay, Exit };
+    struct PairEvent {
+        Phase phase;
+        size_t index;  // into pairs, or old_pairs for exits
+    };
+    std::vector<Pair> pairs, old_pairs, fresh;
+    std::vector<ContactPoint> contacts, old_contacts, fresh_contacts;
+    std::vector<Entry> entries;
+    std::vector<PairEvent> events;
+    bool delivering = false;
+    void deliver(const PairEvent& ev);
 
     void make_world();
     void add(Collider::Impl* c);

@@ -50,21 +50,6 @@ bool usable_for_query(const btCollisionObject* o, const RigidBody* ignore, bool 
     return true;
 }
 
-struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& a, const btVector3& b, const RigidBody* ig, bool trig)
-        : ClosestRayResultCallback(a, b), ignore(ig), triggers(trig) {}
-    const RigidBody* ignore;
-    bool triggers;
-    int child = -1;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return usable_for_query(static_cast<const btCollisionObject*>(proxy->m_clientObject), ignore, triggers);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
-    }
-};
-
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btVector3& a, const btVector3& b, const RigidBody* ig)
         : ClosestConvexResultCallback(a, b), ignore(ig) {}
@@ -98,6 +83,7 @@ PhysicsWorld::Impl::~Impl() {
         c->remove_object();
         c->body = nullptr;
         c->world = nullptr;
+        if (c->tf && c->tf->watcher() == c) c->tf->set_watcher(nullptr);
     }
     for (auto* b : bodies) {
         b->remove_from_world();
@@ -125,7 +111,11 @@ void PhysicsWorld::Impl::add(Collider::Impl* c) {
     if (c->world == this) return;
     if (c->world) c->world->remove(c);
     c->world = this;
+    c->tf = &c->owner.transform();
+    c->tf->set_watcher(c);
     c->seen_version = ~0ull;
+    c->queued = true;
+    moved.push_back(c);
     if (c->kind == ShapeKind::Box && !dynamic_cast<BoxCollider*>(&c->owner)) {
         if (dynamic_cast<SphereCollider*>(&c->owner)) c->kind = ShapeKind::Sphere;
         else if (dynamic_cast<CapsuleCollider*>(&c->owner)) c->kind = ShapeKind::Capsule;
@@ -144,9 +134,16 @@ void PhysicsWorld::Impl::remove(Collider::Impl* c) {
     c->has_key = false;
     c->world = nullptr;
     erase_one(colliders, c);
+    if (c->tf && c->tf->watcher() == c) c->tf->set_watcher(nullptr);
+    if (c->queued) {
+        erase_one(moved, c);
+        c->queued = false;
+    }
     Collider* owner = &c->owner;
     // A collider that leaves the world leaves its contacts without further reports.
-    std::erase_if(pairs, [&](auto& p) { return p.second.a == owner || p.second.b == owner; });
+    for (auto* list : {&pairs, &old_pairs})
+        for (auto& p : *list)
+            if (p.a == owner || p.b == owner) p.dead = true;
     for (auto* b : bodies) {
         erase_one(b->children, c);
         erase_one(b->riders, c);
@@ -302,9 +299,18 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
     b.inertia = btVector3(std::max<btScalar>(tensor[0][0], 1e-4f * m), std::max<btScalar>(tensor[1][1], 1e-4f * m),
                           std::max<btScalar>(tensor[2][2], 1e-4f * m));
 
+    // One collider sitting at the centre of mass goes in as itself: Bullet's compound pairs cost
+    // several times a plain shape's.
+    b.direct = false;
+    if (b.children.size() == 1) {
+        const btTransform& only = b.compound->getChildTransform(0);
+        b.direct = only.getOrigin().length2() < 1e-12f &&
+                   std::fabs(std::fabs(only.getRotation().getW()) - 1) < 1e-7f;
+    }
+    btCollisionShape* shape = b.direct ? b.children[0]->shape.get() : static_cast<btCollisionShape*>(b.compound.get());
     const btTransform pose = b.com_transform(pos, rot);
     if (!b.body) {
-        btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b.compound.get(), b.inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, shape, b.inertia);
         info.m_startWorldTransform = pose;
         info.m_linearDamping = 0;
         info.m_angularDamping = 0;
@@ -315,7 +321,7 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
         b.body->setFlags(BT_DISABLE_WORLD_GRAVITY);
         b.params_valid = false;
     } else {
-        b.body->setCollisionShape(b.compound.get());
+        b.body->setCollisionShape(shape);
         b.body->setWorldTransform(pose);
         b.body->setInterpolationWorldTransform(pose);
         // The same motion seen from the new centre of mass.
@@ -323,10 +329,6 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
         v += w.cross(to_bt(new_com - old_com_world));
         b.body->setLinearVelocity(v);
         b.body->setAngularVelocity(w);
-    }
-    if (b.children.size() == 1) {
-        b.body->setFriction(b.children[0]->owner.friction);
-        b.body->setRestitution(b.children[0]->owner.bounciness);
     }
     b.params_valid = false;  // mass properties go in with the parameters
     apply_body_params(b);
@@ -440,8 +442,34 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
     const bool recheck_owners = structure_dirty;
     structure_dirty = false;
 
-    for (auto* c : colliders) {
-        const unsigned long long version = c->owner.transform().version();
+    // Colliders are looked at when their transform told us it changed, when they are new, and a
+    // few each step in turn (for fields written directly); all of them when bodies came or went.
+    visit_list.clear();
+    if (recheck_owners) {
+        visit_list.assign(colliders.begin(), colliders.end());
+    } else {
+        for (auto* c : moved)
+            if (c->world == this) visit_list.push_back(c);
+        const size_t count = colliders.size();
+        for (size_t k = 0; k < std::min(kFieldChecksPerStep, count); ++k)
+            visit_list.push_back(colliders[(field_cursor + k) % count]);
+        field_cursor = count ? (field_cursor + kFieldChecksPerStep) % count : 0;
+    }
+    for (auto* c : moved) c->queued = false;
+    moved.clear();
+    for (Collider::Impl* c : visit_list) {
+        const unsigned long long version = c->tf ? c->tf->version() : c->seen_version;
+        // Most colliders of a course never change: one look at the version and the fields.
+        if (version == c->seen_version && !recheck_owners && c->has_key && c->trigger_built == c->owner.is_trigger &&
+            c->same_fields()) {
+            if (c->object && (c->applied_friction != c->owner.friction || c->applied_bounciness != c->owner.bounciness)) {
+                c->applied_friction = c->owner.friction;
+                c->applied_bounciness = c->owner.bounciness;
+                c->object->setFriction(c->owner.friction);
+                c->object->setRestitution(c->owner.bounciness);
+            }
+            continue;
+        }
         const bool moved = version != c->seen_version;
         RigidBody::Impl* owner = c->body;
         if (moved || recheck_owners || !c->has_key) {
@@ -470,6 +498,12 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
                 if (!c->body) wake_near(*c->object);
             }
         }
+        if (c->object) {
+            c->applied_friction = c->owner.friction;
+            c->applied_bounciness = c->owner.bounciness;
+            c->object->setFriction(c->owner.friction);
+            c->object->setRestitution(c->owner.bounciness);
+        }
         c->seen_version = version;
     }
 
@@ -481,14 +515,25 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
         } else {
             apply_body_params(*b);
             if (t.version() != b->seen_version) {
-                // Moved by its transform: a teleport, whatever the body was doing.
+                // Moved by its transform: a teleport, whatever the body was doing. A kinematic body
+                // sweeps there instead, so that props turned or animated by their transform carry
+                // their speed into what they push.
                 const btTransform pose = b->com_transform(t.position(), t.rotation());
                 b->body->setWorldTransform(pose);
-                b->body->setInterpolationWorldTransform(pose);
+                if (!rb.is_kinematic) b->body->setInterpolationWorldTransform(pose);
                 b->body->activate(true);
                 world->updateSingleAabb(b->body.get());
                 b->children_moved = true;
                 b->seen_version = t.version();
+            }
+            if (b->children_moved && b->direct) {
+                // Still where it was (the body was merely moved), or rebuilt as a compound.
+                const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
+                btTransform local = inv * b->children[0]->world_pose();
+                local.setOrigin(local.getOrigin() - to_bt(b->com_used));
+                if (local.getOrigin().length2() > 1e-10f || std::fabs(std::fabs(local.getRotation().getW()) - 1) > 1e-6f)
+                    rebuild_body(*b);
+                b->children_moved = false;
             }
             if (b->children_moved) {
                 const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
@@ -502,6 +547,14 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
             }
         }
         btRigidBody& body = *b->body;
+        // Bullet keeps one surface per body: the first collider's.
+        if (!b->children.empty()) {
+            const Collider& first = b->children.front()->owner;
+            if (body.getFriction() != first.friction || body.getRestitution() != first.bounciness) {
+                body.setFriction(first.friction);
+                body.setRestitution(first.bounciness);
+            }
+        }
         if (b->has_move_position || b->has_move_rotation) {
             Vec3 pos;
             Quat rot;
@@ -572,7 +625,10 @@ void PhysicsWorld::Impl::step(float dt) {
     report_contacts();
 }
 
+void PhysicsWorld::Impl::seen(Collider::Impl& c, unsigned long long version) { c.seen_version = version; }
+
 void PhysicsWorld::Impl::write_back() {
+    writing_back = true;
     for (auto* b : bodies) {
         if (b->owner.is_kinematic || !b->body->isActive()) continue;
         Vec3 pos;
@@ -581,24 +637,67 @@ void PhysicsWorld::Impl::write_back() {
         Transform& t = b->owner.transform();
         t.set_position_and_rotation(pos, rot);
         b->seen_version = t.version();
-        for (auto* c : b->children) c->seen_version = c->owner.transform().version();
+        for (auto* c : b->children)
+            if (c->tf) seen(*c, c->tf->version());
         for (auto* c : b->riders) {
             c->object->setWorldTransform(c->world_pose());
             world->updateSingleAabb(c->object.get());
-            c->seen_version = c->owner.transform().version();
+            if (c->tf) seen(*c, c->tf->version());
         }
     }
+    writing_back = false;
 }
 
 // --- contacts ------------------------------------------------------------------------------------------
 
+const std::vector<Component*>& Collider::Impl::listeners() {
+    SceneObject* own = &owner.object();
+    SceneObject* body_obj = body ? &body->owner.object() : nullptr;
+    if (body_obj == own) body_obj = nullptr;
+    // Still the same components as last time? Pointers, and their lives (a freed component's place
+    // may be taken by a new one).
+    bool same = listen_body == body_obj;
+    size_t k = 0;
+    for (SceneObject* o : {own, body_obj}) {
+        if (!o || !same) continue;
+        for (auto& comp : o->components()) {
+            if (k >= listen_seen.size() || listen_seen[k] != comp.get() || listen_lives[k].expired()) {
+                same = false;
+                break;
+            }
+            ++k;
+        }
+    }
+    if (same && k == listen_seen.size()) return listen;
+    listen.clear();
+    listen_seen.clear();
+    listen_lives.clear();
+    listen_body = body_obj;
+    for (SceneObject* o : {own, body_obj}) {
+        if (!o) continue;
+        for (auto& comp : o->components()) {
+            Component* c = comp.get();
+            listen_seen.push_back(c);
+            listen_lives.push_back(c->life_token());
+            if (dynamic_cast<Transform*>(c) || dynamic_cast<Collider*>(c) || dynamic_cast<RigidBody*>(c) ||
+                dynamic_cast<WheelCollider*>(c))
+                continue;
+            listen.push_back(c);
+        }
+    }
+    return listen;
+}
+
 void PhysicsWorld::Impl::report_contacts() {
-    std::map<std::pair<unsigned long long, unsigned long long>, Pair> now;
+    // Every touching point of the step, by pair of colliders (lower serial first).
+    entries.clear();
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
         if (points == 0) continue;
+        // Resting bodies keep their contacts as they were (below), without reports, as they sleep.
+        if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
         ObjectTag* t0 = tag_of(m->getBody0());
         ObjectTag* t1 = tag_of(m->getBody1());
         if (!t0 || !t1) continue;
@@ -611,120 +710,263 @@ void PhysicsWorld::Impl::report_contacts() {
             Collider::Impl* c1 = resolve(t1, pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             const bool swapped = c0->serial > c1->serial;
-            Collider::Impl* a = swapped ? c1 : c0;
-            Collider::Impl* b = swapped ? c0 : c1;
-            auto [it, fresh] = now.try_emplace({a->serial, b->serial});
-            Pair& p = it->second;
-            if (fresh) {
-                p.a = &a->owner;
-                p.b = &b->owner;
-                p.trigger = trigger;
+            Entry e;
+            e.a = swapped ? c1 : c0;
+            e.b = swapped ? c0 : c1;
+            e.trigger = trigger;
+            e.order = entries.size();
+            if (!trigger) {
+                // Bullet's normal points from the second object to the first.
+                const Vec3 normal = swapped ? -from_bt(pt.m_normalWorldOnB) : from_bt(pt.m_normalWorldOnB);
+                e.point.point = from_bt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
+                e.point.normal = normal;
+                e.point.separation = float(pt.getDistance());
+                e.impulse = normal * float(pt.getAppliedImpulse());
             }
-            if (trigger) continue;
-            // Bullet's normal points from the second object to the first.
-            Vec3 normal = from_bt(pt.m_normalWorldOnB);
-            if (swapped) normal = -normal;
-            ContactPoint cp;
-            cp.point = from_bt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
-            cp.normal = normal;
-            cp.separation = float(pt.getDistance());
-            p.contacts.push_back(cp);
-            p.impulse += normal * float(pt.getAppliedImpulse());
+            entries.push_back(e);
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+        if (x.a->serial != y.a->serial) return x.a->serial < y.a->serial;
+        if (x.b->serial != y.b->serial) return x.b->serial < y.b->serial;
+        return x.order < y.order;
+    });
+    old_pairs.swap(pairs);
+    old_contacts.swap(contacts);
+    fresh.clear();
+    fresh_contacts.clear();
+    for (const Entry& e : entries) {
+        if (fresh.empty() || fresh.back().ka != e.a->serial || fresh.back().kb != e.b->serial) {
+            Pair p;
+            p.ka = e.a->serial;
+            p.kb = e.b->serial;
+            p.a = &e.a->owner;
+            p.b = &e.b->owner;
+            p.trigger = e.trigger;
+            p.first = fresh_contacts.size();
+            fresh.push_back(p);
+        }
+        if (!e.trigger) {
+            fresh_contacts.push_back(e.point);
+            ++fresh.back().count;
+            fresh.back().impulse += e.impulse;
         }
     }
 
-    enum class Phase { Enter, Stay, Exit };
-    struct Event {
-        Phase phase;
-        Pair pair;
+    // Enter, stay and exit in the order of the pairs' keys; a pair between sleeping bodies (or a
+    // sleeping body and a static collider) carries over unreported.
+    auto asleep = [](const Pair& p) {
+        for (Collider* c : {p.a, p.b}) {
+            RigidBody::Impl* b = c->impl().body;
+            if (b && b->body && b->body->isActive()) return false;
+            if (!b && c->impl().object && c->impl().object->isActive()) return false;
+        }
+        return true;
     };
-    std::vector<Event> events;
-    auto prev = pairs.begin();
-    auto cur = now.begin();
-    while (prev != pairs.end() || cur != now.end()) {
-        if (cur == now.end() || (prev != pairs.end() && prev->first < cur->first)) {
-            events.push_back({Phase::Exit, prev->second});
-            ++prev;
-        } else if (prev == pairs.end() || cur->first < prev->first) {
-            events.push_back({Phase::Enter, cur->second});
-            ++cur;
+    pairs.clear();
+    contacts.clear();
+    events.clear();
+    auto take = [&](const Pair& p, const std::vector<ContactPoint>& pool) {
+        Pair q = p;
+        q.first = contacts.size();
+        contacts.insert(contacts.end(), pool.begin() + p.first, pool.begin() + p.first + p.count);
+        pairs.push_back(q);
+        return pairs.size() - 1;
+    };
+    size_t i = 0, j = 0;
+    auto key_less = [](const Pair& x, const Pair& y) { return x.ka != y.ka ? x.ka < y.ka : x.kb < y.kb; };
+    while (i < old_pairs.size() || j < fresh.size()) {
+        if (i < old_pairs.size() && old_pairs[i].dead) {
+            ++i;
+            continue;
+        }
+        if (j == fresh.size() || (i < old_pairs.size() && key_less(old_pairs[i], fresh[j]))) {
+            if (asleep(old_pairs[i])) take(old_pairs[i], old_contacts);
+            else events.push_back({Phase::Exit, i});
+            ++i;
+        } else if (i == old_pairs.size() || key_less(fresh[j], old_pairs[i])) {
+            events.push_back({Phase::Enter, take(fresh[j++], fresh_contacts)});
         } else {
-            events.push_back({Phase::Stay, cur->second});
-            ++prev;
-            ++cur;
+            events.push_back({Phase::Stay, take(fresh[j++], fresh_contacts)});
+            ++i;
         }
     }
-    pairs = std::move(now);
-    if (events.empty()) return;
+    delivering = true;
+    for (const PairEvent& ev : events) deliver(ev);
+    delivering = false;
+}
 
-    auto recipients = [](Collider* c, std::vector<Component*>& out) {
-        out.clear();
-        SceneObject* own = &c->object();
-        RigidBody* rb = c->impl().body ? &c->impl().body->owner : nullptr;
-        SceneObject* body_obj = rb ? &rb->object() : nullptr;
-        for (SceneObject* o : {own, body_obj == own ? nullptr : body_obj}) {
-            if (!o) continue;
-            for (auto& comp : o->components())
-                if (comp->is_active_and_enabled() && dynamic_cast<Transform*>(comp.get()) == nullptr)
-                    out.push_back(comp.get());
-        }
-    };
-    auto velocity_of = [](Collider* c) {
-        RigidBody::Impl* b = c->impl().body;
-        return b && b->body ? from_bt(b->body->getLinearVelocity()) : Vec3(0);
-    };
-    std::vector<Component*> targets;
-    for (auto& ev : events) {
-        Pair& p = ev.pair;
-        for (int side = 0; side < 2; ++side) {
-            Collider* self = side == 0 ? p.a : p.b;
-            Collider* other = side == 0 ? p.b : p.a;
-            // Either may have gone during an earlier callback of this step.
-            if (!self->alive() || !other->alive() || self->object().destroyed() || other->object().destroyed()) break;
-            recipients(self, targets);
-            if (p.trigger) {
-                for (Component* comp : targets) {
-                    if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
-                    engine.guarded(*comp, "trigger callback", [&] {
-                        if (ev.phase == Phase::Enter) comp->on_trigger_enter(*other);
-                        else if (ev.phase == Phase::Stay) comp->on_trigger_stay(*other);
-                        else comp->on_trigger_exit(*other);
-                    });
-                }
-                continue;
-            }
-            Collision col;
-            col.other = &other->object();
-            col.other_collider = other;
-            col.other_rigidbody = other->impl().body ? &other->impl().body->owner : nullptr;
-            col.this_collider = self;
-            col.contacts = p.contacts;
-            col.impulse = side == 0 ? p.impulse : -p.impulse;
-            if (side == 1)
-                for (auto& cp : col.contacts) cp.normal = -cp.normal;
-            col.relative_velocity = velocity_of(self) - velocity_of(other);
+void PhysicsWorld::Impl::deliver(const PairEvent& ev) {
+    const bool exit = ev.phase == Phase::Exit;
+    const Pair& p = exit ? old_pairs[ev.index] : pairs[ev.index];
+    if (p.dead) return;
+    Collider* a = p.a;
+    Collider* b = p.b;
+    // Either may have gone during an earlier callback of this step.
+    auto usable = [](Collider* c) { return c->alive() && !c->object().destroyed(); };
+    if (!usable(a) || !usable(b)) return;
+    Collision col;
+    bool made = false;
+    for (int side = 0; side < 2; ++side) {
+        Collider* self = side == 0 ? a : b;
+        Collider* other = side == 0 ? b : a;
+        if (p.dead || !usable(self) || !usable(other)) return;
+        // A copy: a callback may add or remove components.
+        const std::vector<Component*> targets = self->impl().listeners();
+        if (targets.empty()) continue;
+        if (p.trigger) {
             for (Component* comp : targets) {
                 if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
-                engine.guarded(*comp, "collision callback", [&] {
-                    if (ev.phase == Phase::Enter) comp->on_collision_enter(col);
-                    else if (ev.phase == Phase::Stay) comp->on_collision_stay(col);
-                    else comp->on_collision_exit(col);
+                engine.guarded(*comp, "trigger callback", [&] {
+                    if (ev.phase == Phase::Enter) comp->on_trigger_enter(*other);
+                    else if (ev.phase == Phase::Stay) comp->on_trigger_stay(*other);
+                    else comp->on_trigger_exit(*other);
                 });
             }
+            continue;
+        }
+        if (!made) {
+            const std::vector<ContactPoint>& pool = exit ? old_contacts : contacts;
+            if (!exit) col.contacts.assign(pool.begin() + p.first, pool.begin() + p.first + p.count);
+            made = true;
+        }
+        auto velocity_of = [](Collider* c) {
+            RigidBody::Impl* body = c->impl().body;
+            return body && body->body ? from_bt(body->body->getLinearVelocity()) : Vec3(0);
+        };
+        col.other = &other->object();
+        col.other_collider = other;
+        col.other_rigidbody = other->impl().body ? &other->impl().body->owner : nullptr;
+        col.this_collider = self;
+        col.impulse = side == 0 ? p.impulse : -p.impulse;
+        if (side == 1)
+            for (auto& cp : col.contacts) cp.normal = -cp.normal;
+        col.relative_velocity = velocity_of(self) - velocity_of(other);
+        for (Component* comp : targets) {
+            if (!comp->alive() || !comp->is_active_and_enabled() || !other->alive()) continue;
+            engine.guarded(*comp, "collision callback", [&] {
+                if (ev.phase == Phase::Enter) comp->on_collision_enter(col);
+                else if (ev.phase == Phase::Stay) comp->on_collision_stay(col);
+                else comp->on_collision_exit(col);
+            });
         }
     }
 }
 
+namespace {
+
+// Rays against boxes and spheres are worked out exactly here: Bullet's general ray test runs GJK,
+// whose error grows with the size of the shape (centimetres on a large ground plate), which would
+// make a wheel standing on it jitter. Other shapes go to Bullet.
+struct ExactRay final : btBroadphaseRayCallback {
+    btVector3 from, to;
+    const RigidBody* ignore;
+    bool triggers;
+    btScalar best = 1;
+    bool found = false;
+    btVector3 normal{0, 1, 0};
+    const btCollisionObject* object = nullptr;
+    int child = -1;
+
+    ExactRay(const btVector3& a, const btVector3& b, const RigidBody* ig, bool trig)
+        : from(a), to(b), ignore(ig), triggers(trig) {
+        btVector3 dir = (b - a).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(b - a);
+    }
+
+    void take(btScalar t, const btVector3& n, const btCollisionObject* o, int c) {
+        if (t < 0 || t >= best) return;
+        best = t;
+        normal = n;
+        object = o;
+        child = c;
+        found = true;
+    }
+
+    void shape(const btCollisionObject* o, const btCollisionShape* sh, const btTransform& pose, int c) {
+        const btVector3 a = pose.invXform(from), b = pose.invXform(to), d = b - a;
+        switch (sh->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape*>(sh)->getHalfExtentsWithMargin();
+            btScalar t0 = 0, t1 = best;
+            int axis = -1;
+            btScalar sign = 1;
+            for (int i = 0; i < 3; ++i) {
+                if (std::fabs(d[i]) < 1e-12) {
+                    if (a[i] < -h[i] || a[i] > h[i]) return;
+                    continue;
+                }
+                btScalar ta = (-h[i] - a[i]) / d[i], tb = (h[i] - a[i]) / d[i];
+                btScalar s = -1;
+                if (ta > tb) {
+                    std::swap(ta, tb);
+                    s = 1;
+                }
+                if (ta > t0) {
+                    t0 = ta;
+                    axis = i;
+                    sign = s;
+                }
+                t1 = std::min(t1, tb);
+                if (t0 > t1) return;
+            }
+            if (axis < 0) return;  // starts inside: no surface to hit on the way out
+            btVector3 n(0, 0, 0);
+            n[axis] = sign;
+            take(t0, pose.getBasis() * n, o, c);
+            break;
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar r = static_cast<const btSphereShape*>(sh)->getRadius();
+            const btScalar qa = d.dot(d), qb = 2 * a.dot(d), qc = a.dot(a) - r * r;
+            const btScalar disc = qb * qb - 4 * qa * qc;
+            if (qc < 0 || disc < 0 || qa <= 0) return;
+            const btScalar t = (-qb - std::sqrt(disc)) / (2 * qa);
+            take(t, pose.getBasis() * (a + d * t).normalized(), o, c);
+            break;
+        }
+        default: {
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                            btTransform(btQuaternion::getIdentity(), to),
+                                            const_cast<btCollisionObject*>(o), sh, pose, cb);
+            if (cb.hasHit()) take(cb.m_closestHitFraction, cb.m_hitNormalWorld.normalized(), o, c);
+            break;
+        }
+        }
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!usable_for_query(o, ignore, triggers)) return true;
+        const btCollisionShape* sh = o->getCollisionShape();
+        if (sh->isCompound()) {
+            auto* cs = static_cast<const btCompoundShape*>(sh);
+            for (int i = 0; i < cs->getNumChildShapes(); ++i)
+                shape(o, cs->getChildShape(i), o->getWorldTransform() * cs->getChildTransform(i), i);
+        } else {
+            shape(o, sh, o->getWorldTransform(), -1);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 bool PhysicsWorld::Impl::cast_ray(const Vec3& a, const Vec3& b, const RigidBody* ignore, bool triggers,
                                   RaycastHit& hit) const {
     const btVector3 from = to_bt(a), to = to_bt(b);
-    RayCallback cb(from, to, ignore, triggers);
-    world->rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    hit.point = from_bt(cb.m_hitPointWorld);
-    hit.normal = glm::normalize(from_bt(cb.m_hitNormalWorld));
-    hit.distance = float(cb.m_closestHitFraction) * glm::length(b - a);
-    fill_hit(hit, cb.m_collisionObject, cb.child);
+    ExactRay cb(from, to, ignore, triggers);
+    broadphase->rayTest(from, to, cb);
+    if (!cb.found) return false;
+    hit.point = from_bt(from.lerp(to, cb.best));
+    hit.normal = glm::normalize(from_bt(cb.normal));
+    hit.distance = float(cb.best) * glm::length(b - a);
+    fill_hit(hit, cb.object, cb.child);
     return true;
 }
 
@@ -755,7 +997,10 @@ void PhysicsWorld::set_gravity(const Vec3& g) {
 
 void PhysicsWorld::fixed_step(float dt) { impl_->step(dt); }
 
-void PhysicsWorld::scene_unloading() { impl_->pairs.clear(); }
+void PhysicsWorld::scene_unloading() {
+    for (auto* list : {&impl_->pairs, &impl_->old_pairs})
+        for (auto& p : *list) p.dead = true;
+}
 
 void PhysicsWorld::scene_loaded() {
     // A fresh Bullet world for the new scene; what survived the load is rebuilt into it.
@@ -766,6 +1011,7 @@ void PhysicsWorld::scene_loaded() {
         c->has_key = false;
         c->seen_version = ~0ull;
     }
+    w.structure_dirty = true;
     for (auto* b : w.bodies) {
         b->remove_from_world();
         b->children.clear();
@@ -774,7 +1020,8 @@ void PhysicsWorld::scene_loaded() {
         b->compound.reset();
         b->structure_dirty = true;
     }
-    w.pairs.clear();
+    for (auto* list : {&w.pairs, &w.old_pairs})
+        for (auto& p : *list) p.dead = true;
     w.make_world();
     w.structure_dirty = true;
 }

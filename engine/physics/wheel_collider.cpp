@@ -15,15 +15,25 @@ constexpr float kMinSlipSpeed = 0.5f;
 constexpr float kHoldSpeed = 0.5f;
 // Tyre and spin sub-steps inside one fixed step.
 constexpr int kSubsteps = 5;
+// Part of the motion a holding tyre takes out per step; below 1 it leaves room for the pitch and
+// the suspension that the same force stirs.
+constexpr float kHoldGain = 0.5f;
 constexpr float kTwoPi = 6.28318530718f;
+constexpr size_t kMaxWheelsPerBody = 8;  // solved together; more are solved in sets of this many
 
 float sgn(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
 
 // Slope of the curve at |slip| (per unit slip), for the implicit tyre step.
 float curve_slope(const WheelFrictionCurve& c, float slip) {
     const float s = std::fabs(slip);
-    const float e = 1e-3f;
-    return (c.evaluate(s + e) - c.evaluate(std::max(0.0f, s - e))) / (s + e - std::max(0.0f, s - e));
+    const float es = std::max(c.extremumSlip, 1e-4f);
+    const float as = std::max(c.asymptoteSlip, es);
+    if (s <= es) return c.stiffness * c.extremumValue * 2 * (1 - s / es) / es;
+    if (s < as) {
+        const float t = (s - es) / (as - es);
+        return c.stiffness * (c.asymptoteValue - c.extremumValue) * 6 * t * (1 - t) / (as - es);
+    }
+    return 0;
 }
 
 float curve_peak(const WheelFrictionCurve& c) {
@@ -112,7 +122,14 @@ bool WheelCollider::Impl::probe(float dt) {
         was_grounded = false;
         return false;
     }
-    RigidBody* rb = w.get_component_in_parent<RigidBody>();
+    // The body above, looked up again when the wheel is moved to another parent or now and then.
+    const Transform* parent = w.transform().parent();
+    if (!cached_body.valid() || parent != cached_parent || ++lookups_since >= 50) {
+        cached_body.reset(w.get_component_in_parent<RigidBody>());
+        cached_parent = parent;
+        lookups_since = 0;
+    }
+    RigidBody* rb = cached_body.get();
     RigidBody::Impl* bi = rb ? &rb->impl() : nullptr;
     top = w.transform().transform_point(w.center);
     if (!bi || !bi->live() || bi->world != world) {
@@ -159,19 +176,30 @@ void WheelCollider::Impl::drive(float dt) {
     if (glm::length(fwd) < 1e-4f) fwd = glm::cross(body_rot * kRight, n);
     fwd = glm::normalize(fwd);
     const Vec3 side = glm::normalize(glm::cross(n, fwd));
-    const float vx = glm::dot(v_rel, fwd), vy = glm::dot(v_rel, side);
+    // The tyre pushes level with the centre of mass (raised by forceAppPointDistance): driving and
+    // braking then neither pitch nor roll the body, which keeps the stiff tyre from stirring the
+    // suspension through the body's rotation. Slip is measured at the same point.
+    const Vec3 com = from_bt(body_bt.getWorldTransform().getOrigin());
+    const Vec3 app = contact + up * (glm::dot(com - contact, up) + w.forceAppPointDistance);
+    Vec3 v_tyre = from_bt(body_bt.getVelocityInLocalPoint(to_bt(app - com)));
+    if (ground && ground->body)
+        v_tyre -= from_bt(ground->body->getVelocityInLocalPoint(
+            to_bt(contact - from_bt(ground->body->getWorldTransform().getOrigin()))));
+    const float vx = glm::dot(v_tyre, fwd), vy = glm::dot(v_tyre, side);
 
     // The share of the body this wheel carries, from its load, for the downhill pull; and the mass
     // its tyre moves, from the body's real response at the contact shared with the other wheels on
     // it (they push the same body), so that the tyre never overshoots.
+    // The suspension carries the share of gravity along its axis; what the tyre must hold is the
+    // rest of that share, across the axis.
     const Vec3 g = world->gravity;
-    const float g_n = glm::dot(-g, n);
+    const float g_up = glm::dot(-g, up);
     const float body_mass = dynamic_body ? float(1.0 / std::max<btScalar>(body_bt.getInvMass(), 1e-9)) : 1e9f;
-    float m_share = g_n > 0.5f ? load / g_n : body_mass * 0.5f;
+    float m_share = g_up > 0.5f ? load / g_up : body_mass * 0.5f;
     m_share = std::clamp(m_share, 1e-3f, body_mass);
     auto moved_mass = [&](const Vec3& dir) {
         if (!dynamic_body) return m_share;
-        const btScalar k = body_bt.computeImpulseDenominator(to_bt(contact), to_bt(dir));
+        const btScalar k = body_bt.computeImpulseDenominator(to_bt(app), to_bt(dir));
         const float m_eff = k > 0 ? float(1 / k) : body_mass;
         return std::clamp(std::min(m_share, m_eff / float(std::max(1, group_size))), 1e-3f, body_mass);
     };
@@ -213,12 +241,13 @@ void WheelCollider::Impl::drive(float dt) {
         const float speed = std::max(std::fabs(vx), std::fabs(vy));
         const float hold = std::clamp(1 - speed / kHoldSpeed, 0.0f, 1.0f);
         if (hold > 0 && dynamic_body) {
+            const Vec3 g_across = g - up * glm::dot(g, up);
             const float peak_y = curve_peak(w.sidewaysFriction) * load;
-            const float hold_y = std::clamp(-(m_y * vy / dt + m_share * glm::dot(g, side)), -peak_y, peak_y);
+            const float hold_y = std::clamp(-(kHoldGain * m_y * vy / dt + m_share * glm::dot(g_across, side)), -peak_y, peak_y);
             fy = hold * hold_y + (1 - hold) * fy;
             if (w.brakeTorque > 0 && std::fabs(om * r) < kHoldSpeed) {
                 const float peak_x = std::min(curve_peak(w.forwardFriction) * load, w.brakeTorque / r);
-                const float hold_x = std::clamp(-(m_x * vx / dt + m_share * glm::dot(g, fwd)), -peak_x, peak_x);
+                const float hold_x = std::clamp(-(kHoldGain * m_x * vx / dt + m_share * glm::dot(g_across, fwd)), -peak_x, peak_x);
                 fx = hold * hold_x + (1 - hold) * fx;
                 if (hold >= 1) om = 0;
             }
@@ -238,9 +267,11 @@ void WheelCollider::Impl::drive(float dt) {
     spin_angle = wrap_degrees_360(spin_angle + omega * dt * 57.2957795f);
 
     if (dynamic_body) {
-        const Vec3 force = up * load + fwd * fx + side * fy;
-        rb.add_force_at_position(force, contact + up * w.forceAppPointDistance);
-        if (ground && ground->body && !ground->owner.is_kinematic) ground->owner.add_force_at_position(-force, contact);
+        const Vec3 tyre = fwd * fx + side * fy;
+        rb.add_force_at_position(up * load, contact);
+        rb.add_force_at_position(tyre, app);
+        if (ground && ground->body && !ground->owner.is_kinematic)
+            ground->owner.add_force_at_position(-(up * load + tyre), contact);
     }
 
     grounded = true;
@@ -263,15 +294,15 @@ namespace {
 // gravity in the prediction, so that the stiff spring and damper stay stable on any body and a body
 // at rest sits exactly where spring and load put it. Wheels that would pull are let go and the
 // rest solved again.
-void solve_suspension(const std::vector<WheelCollider::Impl*>& group, const btRigidBody& body, const Vec3& gravity,
+void solve_suspension(WheelCollider::Impl* const* group, size_t n, const btRigidBody& body, const Vec3& gravity,
                       float dt) {
-    const size_t n = group.size();
-    std::vector<btVector3> ang(n);
+    btVector3 ang[kMaxWheelsPerBody];
     const btVector3 com = body.getWorldTransform().getOrigin();
     const btMatrix3x3& inv_i = body.getInvInertiaTensorWorld();
     const btScalar inv_m = body.getInvMass();
     for (size_t i = 0; i < n; ++i) ang[i] = (to_bt(group[i]->ray.point) - com).cross(to_bt(group[i]->up));
-    std::vector<double> a(n), b(n);
+    double a[kMaxWheelsPerBody], b[kMaxWheelsPerBody], f[kMaxWheelsPerBody];
+    bool active[kMaxWheelsPerBody];
     for (size_t i = 0; i < n; ++i) {
         const WheelCollider& w = group[i]->owner;
         const JointSpring& s = w.suspensionSpring;
@@ -279,43 +310,45 @@ void solve_suspension(const std::vector<WheelCollider::Impl*>& group, const btRi
         const float c_dot_pred = group[i]->c_dot - dt * glm::dot(gravity, group[i]->up);
         b[i] = s.spring * dt + s.damper;
         a[i] = s.spring * (group[i]->compression - rest) + b[i] * c_dot_pred;
+        active[i] = true;
+        f[i] = 0;
     }
-    std::vector<bool> active(n, true);
-    std::vector<double> f(n, 0.0);
+    constexpr size_t W = kMaxWheelsPerBody + 1;
     for (size_t round = 0; round <= n; ++round) {
-        std::vector<size_t> idx;
+        size_t idx[kMaxWheelsPerBody];
+        size_t m = 0;
         for (size_t i = 0; i < n; ++i)
-            if (active[i]) idx.push_back(i);
-        const size_t m = idx.size();
-        std::vector<double> mat(m * (m + 1));
+            if (active[i]) idx[m++] = i;
+        double mat[kMaxWheelsPerBody * W];
         for (size_t r = 0; r < m; ++r) {
             const size_t i = idx[r];
             for (size_t c = 0; c < m; ++c) {
                 const size_t j = idx[c];
                 const double k = inv_m * to_bt(group[i]->up).dot(to_bt(group[j]->up)) + ang[i].dot(inv_i * ang[j]);
-                mat[r * (m + 1) + c] = (r == c ? 1.0 : 0.0) + b[i] * dt * k;
+                mat[r * W + c] = (r == c ? 1.0 : 0.0) + b[i] * dt * k;
             }
-            mat[r * (m + 1) + m] = a[i];
+            mat[r * W + m] = a[i];
         }
         // Gaussian elimination with partial pivoting; the matrix is small and well conditioned.
         for (size_t col = 0; col < m; ++col) {
             size_t piv = col;
             for (size_t r = col + 1; r < m; ++r)
-                if (std::fabs(mat[r * (m + 1) + col]) > std::fabs(mat[piv * (m + 1) + col])) piv = r;
+                if (std::fabs(mat[r * W + col]) > std::fabs(mat[piv * W + col])) piv = r;
             if (piv != col)
-                for (size_t c = 0; c <= m; ++c) std::swap(mat[col * (m + 1) + c], mat[piv * (m + 1) + c]);
-            const double d = mat[col * (m + 1) + col];
+                for (size_t c = 0; c <= m; ++c) std::swap(mat[col * W + c], mat[piv * W + c]);
+            const double d = mat[col * W + col];
             if (std::fabs(d) < 1e-12) continue;
             for (size_t r = 0; r < m; ++r) {
                 if (r == col) continue;
-                const double factor = mat[r * (m + 1) + col] / d;
-                for (size_t c = col; c <= m; ++c) mat[r * (m + 1) + c] -= factor * mat[col * (m + 1) + c];
+                const double factor = mat[r * W + col] / d;
+                for (size_t c = col; c < m; ++c) mat[r * W + c] -= factor * mat[col * W + c];
+                mat[r * W + m] -= factor * mat[col * W + m];
             }
         }
         bool changed = false;
         for (size_t r = 0; r < m; ++r) {
-            const double d = mat[r * (m + 1) + r];
-            f[idx[r]] = std::fabs(d) < 1e-12 ? 0.0 : mat[r * (m + 1) + m] / d;
+            const double d = mat[r * W + r];
+            f[idx[r]] = std::fabs(d) < 1e-12 ? 0.0 : mat[r * W + m] / d;
             if (f[idx[r]] < 0) {
                 active[idx[r]] = false;
                 f[idx[r]] = 0;
@@ -330,12 +363,14 @@ void solve_suspension(const std::vector<WheelCollider::Impl*>& group, const btRi
 }  // namespace
 
 void step_wheels(PhysicsWorld::Impl& world, const std::vector<WheelCollider::Impl*>& wheels, float dt) {
-    std::vector<WheelCollider::Impl*> touching;
+    std::vector<WheelCollider::Impl*>& touching = world.wheel_scratch;
+    touching.clear();
     for (auto* w : wheels)
         if (w->probe(dt)) touching.push_back(w);
     // Group by body, keeping the wheels' own order inside each group.
-    std::vector<bool> done(touching.size(), false);
-    std::vector<WheelCollider::Impl*> group;
+    std::vector<char>& done = world.wheel_done;
+    done.assign(touching.size(), 0);
+    std::vector<WheelCollider::Impl*>& group = world.wheel_group;
     for (size_t i = 0; i < touching.size(); ++i) {
         if (done[i]) continue;
         group.clear();
@@ -353,7 +388,9 @@ void step_wheels(PhysicsWorld::Impl& world, const std::vector<WheelCollider::Imp
                 w->load = std::max(0.0f, s.spring * (w->compression - s.targetPosition * w->owner.suspensionDistance));
             }
         } else {
-            solve_suspension(group, body, world.gravity, dt);
+            // Past the solver's size (never on a vehicle) the wheels are solved in sets.
+            for (size_t k = 0; k < group.size(); k += kMaxWheelsPerBody)
+                solve_suspension(group.data() + k, std::min(kMaxWheelsPerBody, group.size() - k), body, world.gravity, dt);
         }
         for (auto* w : group) {
             w->group_size = int(group.size());

@@ -50,7 +50,7 @@ public:
     float radius = 0.5f;              // m
     float mass = 20.0f;               // kg
     float suspensionDistance = 0.3f;  // m of travel
-    float forceAppPointDistance = 0;  // m above the wheel's base where forces apply
+    float forceAppPointDistance = 0;  // m above the centre of mass's height where tyre forces apply
     float wheelDampingRate = 0.25f;
     JointSpring suspensionSpring;
     WheelFrictionCurve forwardFriction;

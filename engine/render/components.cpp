@@ -26,10 +26,9 @@ ENGINE_REGISTER_COMPONENT(Camera) {
         .field("rect", &Camera::rect);
 }
 
+// "type" names the component itself in scene files, so the light's type is written "lightType".
 ENGINE_REGISTER_COMPONENT(Light) {
-    type.field("type", &Light::type)
-        // Scene files spell the component's own type as "type", so they set the light's kind here.
-        .field("lightType", &Light::type)
+    type.field("lightType", &Light::type)
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)
         .field("range", &Light::range)
@@ -184,6 +183,16 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::update() {
     const float dt = Time::delta_time();
+    if (playing_ && emit && emissionRate > 0) {
+        // Lower quality levels emit fewer, so the same effect costs less to draw.
+        carry_ += emissionRate * quality::particle_share() * dt;
+        int due = static_cast<int>(carry_);
+        carry_ -= static_cast<float>(due);
+        Emit(due);
+    } else {
+        carry_ = 0;
+    }
+    // New particles move in the frame they are born, so none sits at the emitter.
     const Vec3 gravity = Vec3(0, -9.81f, 0) * gravityModifier;
     for (auto& p : particles_) {
         p.age += dt;
@@ -191,16 +200,6 @@ void ParticleSystem::update() {
         p.position += p.velocity * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
-
-    if (!playing_ || !emit || emissionRate <= 0) {
-        carry_ = 0;
-        return;
-    }
-    // Lower quality levels emit fewer, so the same effect costs less to draw.
-    carry_ += emissionRate * quality::particle_share() * dt;
-    int due = static_cast<int>(carry_);
-    carry_ -= static_cast<float>(due);
-    Emit(due);
 }
 
 // --- TrailRenderer ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@ struct Settings {
     int msaa_samples;       // 0 or 1: no multisampling
     float particle_share;   // of each system's emission rate and particle cap
     float draw_distance;    // m; further meshes are not drawn (fog hides the edge)
+    float render_scale;     // of the window's pixels drawn, scaled up to fill it (no multisampling below 1)
 };
 
 const Settings& settings(int level);

@@ -61,11 +61,9 @@ in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_shadow;
 uniform vec4 u_color;
-uniform int u_has_texture;
 uniform sampler2D u_texture;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
-uniform int u_shadow_taps;
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_texel;
 uniform vec3 u_ambient_sky;
@@ -78,43 +76,50 @@ uniform vec3 u_fog_color;
 uniform float u_fog_density;
 out vec4 o_color;
 
+// SHADOW_TAPS (0, 1 or 4), TEXTURED and POINT_LIGHTS pick the variant: a software rasteriser runs
+// both sides of a branch, so what a draw does not need is compiled out rather than skipped.
 float sun_visibility() {
-    if (u_shadow_taps == 0) return 1.0;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
     vec3 p = v_shadow.xyz / v_shadow.w;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float lit;
-    if (u_shadow_taps == 1) {
-        lit = texture(u_shadow_map, p);
-    } else {
-        float o = u_shadow_texel * 0.75;
-        lit = 0.25 * (texture(u_shadow_map, p + vec3(-o, -o, 0.0)) + texture(u_shadow_map, p + vec3(o, -o, 0.0)) +
-                      texture(u_shadow_map, p + vec3(-o, o, 0.0)) + texture(u_shadow_map, p + vec3(o, o, 0.0)));
-    }
-    // Fade out towards the edge of the shadowed area instead of ending on a line.
+#if SHADOW_TAPS == 1
+    float lit = texture(u_shadow_map, p);
+#else
+    float o = u_shadow_texel * 0.75;
+    float lit = 0.25 * (texture(u_shadow_map, p + vec3(-o, -o, 0.0)) + texture(u_shadow_map, p + vec3(o, -o, 0.0)) +
+                        texture(u_shadow_map, p + vec3(-o, o, 0.0)) + texture(u_shadow_map, p + vec3(o, o, 0.0)));
+#endif
+    // Fade out towards the edge of the shadowed area instead of ending on a line; nothing beyond it.
     vec2 edge = min(p.xy, 1.0 - p.xy);
-    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0) * step(p.z, 1.0);
     return mix(1.0, lit, fade);
+#endif
 }
 
 void main() {
     vec4 base = u_color * v_color;
-    if (u_has_texture != 0) base *= texture(u_texture, v_uv);
-    vec3 albedo = pow(base.rgb, vec3(2.2));
+#if TEXTURED
+    base *= texture(u_texture, v_uv);
+#endif
+    // Light adds up in linear space; gamma 2 (square in, square root out) is close enough and cheap.
+    vec3 albedo = base.rgb * base.rgb;
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
-    float sun = max(dot(n, u_sun_dir), 0.0);
-    if (sun > 0.0) sun *= sun_visibility();
+    float sun = max(dot(n, u_sun_dir), 0.0) * sun_visibility();
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5) + u_sun_color * sun;
+#if POINT_LIGHTS
     for (int i = 0; i < u_point_count; ++i) {
         vec3 d = u_point_position[i].xyz - v_world;
         float dist = length(d);
         float fall = clamp(1.0 - dist / u_point_position[i].w, 0.0, 1.0);
         light += u_point_color[i] * (fall * fall) * (0.35 + 0.65 * max(dot(n, d / max(dist, 1e-4)), 0.0));
     }
+#endif
     vec3 c = albedo * light;
     float f = u_fog_density * length(v_world - u_camera_position);
     c = mix(c, u_fog_color, 1.0 - exp(-f * f));
-    o_color = vec4(pow(c, vec3(1.0 / 2.2)), base.a);
+    o_color = vec4(sqrt(c), base.a);
 }
 )";
 
@@ -131,20 +136,22 @@ out vec4 o_color;
 void main() { o_color = vec4(1.0); }
 )";
 
+// The sky is drawn after the opaque world at the far plane, so only what shows of it is shaded.
 const char* kSkyVertex = R"(
-out vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_camera_position;
+out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
+    vec4 far_point = u_inverse_view_proj * vec4(p, 1.0, 1.0);
+    v_ray = far_point.xyz / far_point.w - u_camera_position;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
 precision highp float;
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_proj;
-uniform vec3 u_camera_position;
+in vec3 v_ray;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
@@ -152,11 +159,14 @@ uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 out vec4 o_color;
 void main() {
-    vec4 far_point = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position);
-    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_zenith, pow(dir.y, 0.55)) : mix(u_horizon, u_ground, clamp(-dir.y * 6.0, 0.0, 1.0));
+    vec3 dir = normalize(v_ray);
+    float up = dir.y;
+    vec3 c = up >= 0.0 ? mix(u_horizon, u_zenith, sqrt(up)) : mix(u_horizon, u_ground, clamp(-up * 6.0, 0.0, 1.0));
     float s = max(dot(dir, u_sun_dir), 0.0);
-    c += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18);
+    float glow = s * s;
+    glow *= glow;
+    glow *= glow;  // s^8: the warm haze round the sun
+    c += u_sun_color * (glow * 0.16 + smoothstep(0.9995, 0.9998, s) * 1.5);
     o_color = vec4(c, 1.0);
 }
 )";
@@ -196,13 +206,13 @@ void main() {
     }
     if (a <= 0.003) discard;
     float f = u_fog_density * length(v_world - u_camera_position);
-    vec3 c = mix(pow(v_color.rgb, vec3(2.2)), u_fog_color, 1.0 - exp(-f * f));
-    o_color = vec4(pow(c, vec3(1.0 / 2.2)), min(a, 1.0));
+    vec3 c = mix(v_color.rgb * v_color.rgb, u_fog_color, 1.0 - exp(-f * f));
+    o_color = vec4(sqrt(c), min(a, 1.0));
 }
 )";
 
-GLuint compile(GLenum kind, const char* body, const char* name) {
-    std::string source = std::string("#version 330 core\n") + body;
+GLuint compile(GLenum kind, const char* body, const char* name, const std::string& defines) {
+    std::string source = std::string("#version 330 core\n") + defines + body;
     const char* src = source.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -221,8 +231,8 @@ struct Program {
     GLuint id = 0;
     std::map<std::string, GLint, std::less<>> locations;
 
-    void build(const char* vs, const char* fs, const char* name) {
-        GLuint v = compile(GL_VERTEX_SHADER, vs, name), f = compile(GL_FRAGMENT_SHADER, fs, name);
+    void build(const char* vs, const char* fs, const char* name, const std::string& defines = "") {
+        GLuint v = compile(GL_VERTEX_SHADER, vs, name, defines), f = compile(GL_FRAGMENT_SHADER, fs, name, defines);
         id = glCreateProgram();
         glAttachShader(id, v);
         glAttachShader(id, f);
@@ -253,12 +263,17 @@ struct Program {
 };
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
-Vec3 linear(const Color& c) { return glm::pow(rgb(c), Vec3(2.2f)); }
+Vec3 linear(const Color& c) { return rgb(c) * rgb(c); }  // gamma 2, as the shaders use
 
 struct GpuMesh {
     std::weak_ptr<const MeshData> source;
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei index_count = 0;
+    void free() {
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(1, &vbo);
+        glDeleteBuffers(1, &ebo);
+    }
 };
 
 struct Draw {
@@ -297,7 +312,21 @@ struct Renderer::Impl {
     Stats stats, counting;
     Environment environment;
 
-    Program lit, depth, sky, sprite;
+    Program depth, sky, sprite;
+    // Lit variants by shadow taps (0, 1, 4), texture and point lights; built when first needed.
+    std::map<int, Program> lit_variants;
+    long long camera_pass = 0;              // bumped for every camera drawn
+    std::map<int, long long> variant_pass;  // the pass whose frame values a variant holds
+    Program& lit_variant(int taps, bool textured, bool points) {
+        int key = taps * 4 + (textured ? 2 : 0) + (points ? 1 : 0);
+        auto it = lit_variants.find(key);
+        if (it != lit_variants.end()) return it->second;
+        Program& p = lit_variants[key];
+        std::string defines = "#define SHADOW_TAPS " + std::to_string(taps) + "\n#define TEXTURED " + (textured ? "1" : "0") +
+                              "\n#define POINT_LIGHTS " + (points ? "1" : "0") + "\n";
+        p.build(kLitVertex, kLitFragment, "lit", defines);
+        return p;
+    }
     GLuint empty_vao = 0;
     GLuint white_texture = 0;
     std::map<const MeshData*, GpuMesh> meshes;
@@ -355,7 +384,6 @@ void Renderer::render() {
 }
 
 void Renderer::Impl::init() {
-    lit.build(kLitVertex, kLitFragment, "lit");
     depth.build(kDepthVertex, kDepthFragment, "depth");
     sky.build(kSkyVertex, kSkyFragment, "sky");
     sprite.build(kSpriteVertex, kSpriteFragment, "sprite");
@@ -382,15 +410,13 @@ void Renderer::Impl::init() {
 }
 
 void Renderer::Impl::release() {
-    for (auto& [k, m] : meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-    }
+    for (auto& [k, m] : meshes) m.free();
     meshes.clear();
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.second);
     textures.clear();
-    for (GLuint p : {lit.id, depth.id, sky.id, sprite.id}) glDeleteProgram(p);
+    for (auto& [key, p] : lit_variants) glDeleteProgram(p.id);
+    lit_variants.clear();
+    for (GLuint p : {depth.id, sky.id, sprite.id}) glDeleteProgram(p);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteVertexArrays(1, &sprite_vao);
     glDeleteBuffers(1, &sprite_vbo);
@@ -407,9 +433,7 @@ GpuMesh* Renderer::Impl::gpu_mesh(const std::shared_ptr<const MeshData>& data) {
     if (it != meshes.end()) {
         if (!it->second.source.expired()) return &it->second;
         // The address was freed and reused by another mesh.
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ebo);
+        it->second.free();
         meshes.erase(it);
     }
     struct Vertex {
@@ -517,9 +541,12 @@ void Renderer::Impl::ensure_shadow_map(int size) {
 
 void Renderer::Impl::render_frame() {
     Engine* engine = Engine::current_or_null();
-    const Vec2 size = window->drawable_size();
-    const int width = std::max(1, static_cast<int>(size.x)), height = std::max(1, static_cast<int>(size.y));
     const auto& q = quality::current();
+    const Vec2 size = window->drawable_size();
+    const int window_w = std::max(1, static_cast<int>(size.x)), window_h = std::max(1, static_cast<int>(size.y));
+    const float scale = q.msaa_samples > 1 ? 1.0f : std::clamp(q.render_scale, 0.25f, 1.0f);
+    const int width = std::max(1, static_cast<int>(std::lround(window_w * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(window_h * scale)));
 
     // Cameras in depth order; the first one's view decides the shadow map.
     std::vector<Camera*> cameras;
@@ -575,8 +602,8 @@ void Renderer::Impl::render_frame() {
             }
         }
         Camera* view_camera = cameras.front();
-        for (Camera* c : cameras)
-            if (c == Camera::main()) view_camera = c;
+        if (Camera* main = Camera::main(); main && std::find(cameras.begin(), cameras.end(), main) != cameras.end())
+            view_camera = main;
         const Vec3 eye = view_camera->transform().position();
         if (points.size() > 8) {
             std::partial_sort(points.begin(), points.begin() + 8, points.end(), [&](Light* a, Light* b) {
@@ -643,6 +670,9 @@ void Renderer::Impl::render_frame() {
             GLuint bound = 0;
             for (const Draw& d : draws) {
                 if (!d.renderer->castShadows || d.renderer->color.a < 0.5f) continue;
+                // A plane is one-sided ground: what it would shade lies beneath it, out of sight, and
+                // in a software rasteriser it would fill the whole map for nothing.
+                if (d.renderer->mesh == "plane") continue;
                 if (!sphere_visible(planes, d.centre, d.radius)) continue;
                 if (d.mesh->vao != bound) glBindVertexArray(bound = d.mesh->vao);
                 depth.set("u_model", d.model);
@@ -678,10 +708,84 @@ void Renderer::Impl::render_frame() {
             Color bgc = cam->backgroundColor;
             Vec3 zenith = rgb(bgc);
             Vec3 horizon = glm::mix(zenith, rgb(environment.horizon), environment.horizon_blend);
-            Vec3 fog_linear = glm::pow(horizon, Vec3(2.2f));
+            Vec3 fog_linear = horizon * horizon;
 
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            // Triangles run clockwise on screen when seen from outside (y up, z forward, x right).
+            glFrontFace(GL_CW);
+            glDisable(GL_BLEND);
+
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadows ? shadow_texture : 0);
+            glActiveTexture(GL_TEXTURE0);
+            const int taps = shadows ? (q.shadow_taps >= 4 ? 4 : 1) : 0;
+            const int point_count = static_cast<int>(points.size());
+            ++camera_pass;
+            Program* lit = nullptr;
+            // Binds the variant a draw needs and gives it this camera's values the first time.
+            auto use_lit = [&](bool textured) {
+                Program& p = lit_variant(taps, textured, point_count > 0);
+                if (&p == lit) return;
+                lit = &p;
+                glUseProgram(p.id);
+                if (variant_pass[p.id] == camera_pass) return;
+                variant_pass[p.id] = camera_pass;
+                p.set("u_view_proj", view_proj);
+                p.set("u_shadow_matrix", shadow_matrix);
+                p.set("u_normal_bias", shadow_texel_world * 1.5f);
+                p.set("u_sun_dir", sun_dir);
+                p.set("u_sun_color", sun_color);
+                p.set("u_shadow_texel", shadows ? 1.0f / static_cast<float>(q.shadow_map_size) : 0.0f);
+                p.set("u_ambient_sky", linear(environment.ambient_sky));
+                p.set("u_ambient_ground", linear(environment.ambient_ground));
+                p.set("u_camera_position", cam_pos);
+                p.set("u_fog_color", fog_linear);
+                p.set("u_fog_density", fog_density);
+                p.set("u_texture", 0);
+                p.set("u_shadow_map", 1);
+                p.set("u_point_count", point_count);
+                for (int i = 0; i < point_count; ++i) {
+                    std::string idx = "[" + std::to_string(i) + "]";
+                    p.set("u_point_position" + idx, Vec4(points[i]->transform().position(), points[i]->range));
+                    p.set("u_point_color" + idx, linear(points[i]->color) * points[i]->intensity);
+                }
+            };
+
+            auto planes = frustum_planes(view_proj);
+            std::vector<const Draw*> transparent;
+            GLuint bound_vao = 0, bound_texture = ~0u;
+            auto draw_one = [&](const Draw& d) {
+                use_lit(d.texture != white_texture);
+                if (d.mesh->vao != bound_vao) glBindVertexArray(bound_vao = d.mesh->vao);
+                if (d.texture != bound_texture) glBindTexture(GL_TEXTURE_2D, bound_texture = d.texture);
+                lit->set("u_model", d.model);
+                lit->set("u_normal_matrix", glm::inverse(glm::transpose(glm::mat3(d.model))));
+                const Color& c = d.renderer->color;
+                lit->set("u_color", Vec4(c.r, c.g, c.b, c.a));
+                draw_elements(d.mesh->index_count);
+                ++counting.meshes_drawn;
+            };
+            std::vector<std::pair<float, const Draw*>> opaque;
+            for (const Draw& d : draws) {
+                float distance = glm::distance(d.centre, cam_pos);
+                if (distance - d.radius > draw_distance || !sphere_visible(planes, d.centre, d.radius)) {
+                    ++counting.meshes_culled;
+                    continue;
+                }
+                if (d.renderer->color.a < 0.999f) transparent.push_back(&d);
+                // Near to far, so the depth test spares shading hidden pixels; the ground and other
+                // large pieces last, as they lie behind most things.
+                else opaque.emplace_back(d.radius > 40 ? 1e9f + distance : distance, &d);
+            }
+            std::sort(opaque.begin(), opaque.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            for (auto& [key, d] : opaque) draw_one(*d);
             if (cam->clearSky) {
-                glDisable(GL_DEPTH_TEST);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
                 glDepthMask(GL_FALSE);
                 glDisable(GL_BLEND);
                 glDisable(GL_CULL_FACE);
@@ -697,68 +801,12 @@ void Renderer::Impl::render_frame() {
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 ++counting.draw_calls;
                 ++counting.triangles;
+                glDepthMask(GL_TRUE);
+                glEnable(GL_CULL_FACE);
+                lit = nullptr;
+                bound_vao = 0;
             }
 
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            glDepthMask(GL_TRUE);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            // Triangles run clockwise on screen when seen from outside (y up, z forward, x right).
-            glFrontFace(GL_CW);
-            glDisable(GL_BLEND);
-
-            glUseProgram(lit.id);
-            lit.set("u_view_proj", view_proj);
-            lit.set("u_shadow_matrix", shadow_matrix);
-            lit.set("u_normal_bias", shadow_texel_world * 1.5f);
-            lit.set("u_sun_dir", sun_dir);
-            lit.set("u_sun_color", sun_color);
-            lit.set("u_shadow_taps", shadows ? q.shadow_taps : 0);
-            lit.set("u_shadow_texel", shadows ? 1.0f / static_cast<float>(q.shadow_map_size) : 0.0f);
-            lit.set("u_ambient_sky", linear(environment.ambient_sky));
-            lit.set("u_ambient_ground", linear(environment.ambient_ground));
-            lit.set("u_camera_position", cam_pos);
-            lit.set("u_fog_color", fog_linear);
-            lit.set("u_fog_density", fog_density);
-            lit.set("u_texture", 0);
-            lit.set("u_shadow_map", 1);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadows ? shadow_texture : 0);
-            glActiveTexture(GL_TEXTURE0);
-            int point_count = static_cast<int>(points.size());
-            lit.set("u_point_count", point_count);
-            for (int i = 0; i < point_count; ++i) {
-                Vec3 p = points[i]->transform().position();
-                std::string idx = "[" + std::to_string(i) + "]";
-                lit.set("u_point_position" + idx, Vec4(p, points[i]->range));
-                lit.set("u_point_color" + idx, linear(points[i]->color) * points[i]->intensity);
-            }
-
-            auto planes = frustum_planes(view_proj);
-            std::vector<const Draw*> transparent;
-            GLuint bound_vao = 0, bound_texture = ~0u;
-            auto draw_one = [&](const Draw& d) {
-                if (d.mesh->vao != bound_vao) glBindVertexArray(bound_vao = d.mesh->vao);
-                if (d.texture != bound_texture) {
-                    glBindTexture(GL_TEXTURE_2D, bound_texture = d.texture);
-                    lit.set("u_has_texture", d.texture != white_texture ? 1 : 0);
-                }
-                lit.set("u_model", d.model);
-                lit.set("u_normal_matrix", glm::inverse(glm::transpose(glm::mat3(d.model))));
-                const Color& c = d.renderer->color;
-                lit.set("u_color", Vec4(c.r, c.g, c.b, c.a));
-                draw_elements(d.mesh->index_count);
-                ++counting.meshes_drawn;
-            };
-            for (const Draw& d : draws) {
-                if (!sphere_visible(planes, d.centre, d.radius)) {
-                    ++counting.meshes_culled;
-                    continue;
-                }
-                if (d.renderer->color.a < 0.999f) transparent.push_back(&d);
-                else draw_one(d);
-            }
             if (!transparent.empty()) {
                 std::sort(transparent.begin(), transparent.end(), [&](const Draw* a, const Draw* b) {
                     return glm::distance(a->centre, cam_pos) > glm::distance(b->centre, cam_pos);
@@ -854,9 +902,10 @@ void Renderer::Impl::render_frame() {
     glUseProgram(0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, window_w, window_h, GL_COLOR_BUFFER_BIT,
+                      width == window_w && height == window_h ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, window_w, window_h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
@@ -864,9 +913,7 @@ void Renderer::Impl::render_frame() {
     if (frame % 120 == 0)
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (it->second.source.expired()) {
-                glDeleteVertexArrays(1, &it->second.vao);
-                glDeleteBuffers(1, &it->second.vbo);
-                glDeleteBuffers(1, &it->second.ebo);
+                it->second.free();
                 it = meshes.erase(it);
             } else {
                 ++it;

@@ -81,6 +81,11 @@ TEST(Animation, PlayedBackwardsFromItsLengthItReachesTheStart) {
     EXPECT_FLOAT_EQ(r.y(), 2.0f);
     r.e.frames(30);
     EXPECT_NEAR(r.y(), 1.0f, 0.01f);
+    r.anim.Play("up");  // playing: it goes on
+    EXPECT_NEAR(r.y(), 1.0f, 0.01f);
+    r.anim.Rewind("up");
+    r.anim.Play("up");
+    EXPECT_FLOAT_EQ(r.y(), 2.0f);
 }
 
 TEST(Animation, LoopsWrapAndPingPongsTurnBack) {

@@ -1,6 +1,7 @@
 // A real window on a virtual display: the test scene's picture has the expected colours where they
 // belong, the layered camera draws on top, the sun casts a shadow.
 
+#include "engine/core/quality.h"
 #include "render_scene.h"
 
 // The sanitizer build checks for leaks at exit. Mesa's shader compiler (LLVM) and D-Bus, which SDL
@@ -82,10 +83,73 @@ TEST(WindowScene, TheSunCastsAShadowThatGoesWithIt) {
     Image b = w.shot("shadow_b.png");
     EXPECT_LT(glm::length(b.at_viewport(lit_side)) + 0.15f, glm::length(b.at_viewport(shadow_side)));
 
-    l.shadows = false;
-    Image c = w.shot("shadow_c.png");
-    EXPECT_NEAR(glm::length(c.at_viewport(lit_side)), glm::length(c.at_viewport(shadow_side)), 0.05f);
-    EXPECT_EQ(w.renderer().stats().shadow_draw_calls, 0);
+    // No shadows: switched off on the sun, or at the lowest quality level.
+    for (int level : {5, 0}) {
+        ASSERT_TRUE(Quality::set_level(level));
+        l.shadows = level != 5;
+        Image c = w.shot("shadow_c.png");
+        EXPECT_NEAR(glm::length(c.at_viewport(lit_side)), glm::length(c.at_viewport(shadow_side)), 0.05f) << level;
+        EXPECT_EQ(w.renderer().stats().shadow_draw_calls, 0) << level;
+    }
+    Quality::set_level(5);
+}
+
+}  // namespace
+}  // namespace render_test
+
+namespace render_test {
+namespace {
+
+TEST(WindowScene, ParticlesTrailsAndPointLightsShow) {
+    WindowedEngine w;
+    REQUIRE_WINDOW(w);
+    Engine& e = w.engine();
+    ground(e, {0.5f, 0.5f, 0.5f, 1});
+    Camera& cam = camera(e, {0, 3, -6}, {0, 0, 0});
+
+    // Green puffs rising on the left.
+    SceneObject& puffs = e.create_object("Puffs");
+    puffs.transform().set_position({-2, 0.5f, 0});
+    puffs.transform().set_euler_angles({-90, 0, 0});
+    auto& ps = puffs.add_component<ParticleSystem>();
+    ps.emissionRate = 200;
+    ps.startColor = {0.1f, 1, 0.1f, 1};
+    ps.startSize = 0.8f;
+    ps.startSpeed = 0.5f;
+    ps.startLifetime = 2;
+    ps.spread = 10;
+
+    // A black skid mark drawn across the middle, then a gap.
+    SceneObject& wheel = e.create_object("Wheel");
+    auto& trail = wheel.add_component<TrailRenderer>();
+    trail.width = 0.4f;
+    trail.color = {0, 0, 0, 1};
+    trail.minVertexDistance = 0.1f;
+
+    // A red brake light over the ground on the right.
+    SceneObject& lamp = e.create_object("Brake Light");
+    lamp.transform().set_position({2, 0.4f, 0});
+    auto& light = lamp.add_component<Light>();
+    light.type = LightType::Point;
+    light.color = {1, 0, 0, 1};
+    light.intensity = 3;
+    light.range = 2;
+
+    for (int i = 0; i <= 20; ++i) {
+        wheel.transform().set_position({-1 + i * 0.1f, 0, -1.5f});
+        trail.emitting = i < 10;
+        w.frames(1);
+    }
+    Image im = w.shot("effects.png");
+    Vec3 puff = im.at_viewport(cam.WorldToViewportPoint({-2, 0.7f, 0}));
+    Vec3 skid = im.at_viewport(cam.WorldToViewportPoint({-0.5f, 0, -1.5f}), 0.004f);
+    Vec3 gap = im.at_viewport(cam.WorldToViewportPoint({0.5f, 0, -1.5f}), 0.004f);
+    Vec3 lit = im.at_viewport(cam.WorldToViewportPoint({2, 0, 0}));
+    Vec3 unlit = im.at_viewport(cam.WorldToViewportPoint({0, 0, 1.5f}));
+    EXPECT_GT(puff.y, puff.x + 0.2f) << "green particles";
+    EXPECT_LT(glm::length(skid) + 0.3f, glm::length(gap)) << "the mark is dark and stops where the trail was off";
+    EXPECT_GT(lit.x, unlit.x + 0.15f) << "the point light reddens the ground near it";
+    EXPECT_NEAR(unlit.x, unlit.y, 0.05f);
 }
 
 }  // namespace

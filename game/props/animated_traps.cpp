@@ -1,0 +1,40 @@
+#include "game/props/animated_traps.h"
+
+#include "engine/anim/animation.h"
+#include "engine/core/engine.h"
+#include "game/common/scene_contract.h"
+
+namespace game {
+
+ENGINE_REGISTER_COMPONENT(DT_01) {}
+ENGINE_REGISTER_COMPONENT(DT_02) {}
+ENGINE_REGISTER_COMPONENT(DT_03) {}
+ENGINE_REGISTER_COMPONENT(DT_04) {}
+ENGINE_REGISTER_COMPONENT(DT_05) {}
+ENGINE_REGISTER_COMPONENT(DT_06) {}
+
+namespace {
+
+// Loops the object's clips and plays the named ones in order; each play stops the others of its layer.
+void start_looping(engine::Component& trap, std::initializer_list<const char*> play) {
+    auto* anim = trap.get_component<engine::Animation>();
+    if (!anim) return;
+    anim->set_wrap_mode(engine::WrapMode::Loop);
+    for (const char* name : play) anim->Play(name);
+}
+
+}  // namespace
+
+void DT_01::start() { start_looping(*this, {"arm", "trunk"}); }
+void DT_02::start() { start_looping(*this, {"stake1a", "stake1b"}); }
+void DT_03::start() { start_looping(*this, {}); }
+void DT_04::start() { start_looping(*this, {}); }
+void DT_05::start() { start_looping(*this, {"blade2"}); }
+
+void DT_06::on_trigger_enter(engine::Collider&) {
+    auto* spikes = engine::Engine::current().find_with_tag(contract::kSpikesTag);
+    if (!spikes) return;
+    if (auto* anim = spikes->get_component<engine::Animation>()) anim->Play("spikes");
+}
+
+}  // namespace game
