@@ -8,7 +8,7 @@
 namespace app {
 
 struct Options {
-    std::string scene = "Demo";
+    std::string scene = "Menu";
     std::optional<int> vehicle;
     bool headless = false;
     long long frames = 0;  // 0: until the player quits

@@ -35,4 +35,23 @@ inline float Approach(float a, float b, float d) {
 // The rotation by the given angles: about z first, then about x, then about y.
 inline Quat Euler(float x, float y, float z) { return engine::euler(x, y, z); }
 
+// Damped-spring smoothing of `current` towards `target`, reaching it in about `smooth_time` seconds
+// without overshoot; `velocity` carries the spring's state from call to call. No speed limit.
+inline Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smooth_time, float dt) {
+    smooth_time = std::max(0.0001f, smooth_time);
+    const float omega = 2.0f / smooth_time;
+    const float x = omega * dt;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const Vec3 change = current - target;
+    const Vec3 temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    Vec3 result = target + (change + temp) * decay;
+    // Never past the target: a late frame would otherwise swing the camera beyond its goal.
+    if (glm::dot(target - current, result - target) > 0) {
+        result = target;
+        velocity = Vec3(0);
+    }
+    return result;
+}
+
 }  // namespace game

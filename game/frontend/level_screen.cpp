@@ -1,0 +1,67 @@
+#include "game/frontend/level_screen.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "game/common/scene_contract.h"
+#include "game/frontend/level_handover.h"
+#include "game/frontend/store_manager.h"
+#include "game/progress/data_utility.h"
+#include "game/sound/play_sound.h"
+
+namespace game {
+
+void Level_Screen::on_enable() {
+    get_unlocked_levels();
+    level_selected();
+}
+
+void Level_Screen::get_unlocked_levels() {
+    data_utility& store = *data_utility::instance;
+    for (int k = 1; k <= 9; ++k) {
+        if (*store.level_flag(k) != 1) continue;
+        if (static_cast<size_t>(k) > locked_level.size())
+            throw engine::MissingReference("Level_Screen.locked_level has no entry for level " + std::to_string(k));
+        locked_level[k - 1]->set_active(false);
+    }
+}
+
+bool Level_Screen::isLevelSlide() const {
+    const std::string& next = handover::next_level();
+    return next == "Level5" || next == "Level6" || next == "Level7" || next == "Level8";
+}
+
+void Level_Screen::level_selected() {
+    if (!handover::isLoadingADShow()) return;
+    if (auto* bar = level_scrollbar.get(); bar && isLevelSlide()) bar->set_value(kSlideValue);
+    const std::string& next = handover::next_level();
+    if (next.empty()) return;
+    if (auto* entry = engine::Engine::current().find(next)) entry->set_active(true);
+}
+
+void Level_Screen::Load_level(std::string level_name) {
+    if (auto* panel = loadingPanel.get()) panel->set_active(true);
+    Store_Manager::selected_level = std::move(level_name);
+    invoke("start_level", kStoreDelay, [this] { start_level(); });
+    if (handover::isLoadingADShow()) handover::isLoadingADShow() = false;
+    PlaySound::instance->PlayButtonSound();
+}
+
+void Level_Screen::start_level() { engine::Engine::current().load_scene(contract::kStoreScene); }
+
+void Level_Screen::hide_text() {
+    if (auto* text = more_levels_text.get()) text->set_active(false);
+}
+
+ENGINE_REGISTER_COMPONENT(Level_Screen) {
+    type.field("locked_level", &Level_Screen::locked_level)
+        .field("loadingPanel", &Level_Screen::loadingPanel)
+        .field("more_levels_text", &Level_Screen::more_levels_text)
+        .field("level_scrollbar", &Level_Screen::level_scrollbar)
+        .method("Load_level", &Level_Screen::Load_level)
+        .method("start_level", &Level_Screen::start_level)
+        .method("get_unlocked_levels", &Level_Screen::get_unlocked_levels)
+        .method("level_selected", &Level_Screen::level_selected)
+        .method("hide_text", &Level_Screen::hide_text);
+}
+
+}  // namespace game

@@ -1,0 +1,99 @@
+// The level list of the Menu scene: lock overlays, the scroll after a completed level, and starting a
+// level through the store.
+
+#include "game/frontend/level_screen.h"
+
+#include "frontend_fixture.h"
+
+using frontend_test::FrontEnd;
+using game::Level_Screen;
+
+namespace {
+
+constexpr const char* kContent = "Canvas/Levels/Viewport/Content/";
+
+class Levels : public FrontEnd {
+protected:
+    // The menu opened on its level list, as after leaving a level.
+    void open_list() {
+        game::handover::isLevelShow() = true;
+        load("Menu");
+        e.frames(1);
+        screen = at("Canvas/Levels").get_component<Level_Screen>();
+    }
+    float scroll() { return at("Canvas/Levels/Scroll").get_component<engine::Scrollbar>()->value(); }
+    Level_Screen* screen = nullptr;
+};
+
+TEST_F(Levels, OverlaysOfUnlockedLevelsAreHiddenAndNeverShownAgain) {
+    open_list();
+    for (int k = 1; k <= 8; ++k) EXPECT_FALSE(at(kContent + std::string("Lock") + std::to_string(k)).active_self()) << k;
+    EXPECT_TRUE(at(std::string(kContent) + "Lock9").active_self());
+
+    store().level9 = 1;
+    store().level3 = 0;
+    at("Canvas/Levels").set_active(false);
+    at("Canvas/Levels").set_active(true);
+    EXPECT_FALSE(at(std::string(kContent) + "Lock9").active_self());
+    EXPECT_FALSE(at(std::string(kContent) + "Lock3").active_self()) << "a lifted overlay stays lifted";
+}
+
+TEST_F(Levels, PickingALevelRecordsItAndReachesTheStoreFourSecondsLater) {
+    game::handover::isLoadingADShow() = true;
+    open_list();
+    quiet();
+    click(std::string(kContent) + "Level3");
+    EXPECT_TRUE(shown("Canvas/Loading"));
+    EXPECT_EQ(game::Store_Manager::selected_level, "Level3");
+    EXPECT_FALSE(game::handover::isLoadingADShow());
+    EXPECT_EQ(clicks_now(), 1);
+    e.frames(238);
+    EXPECT_EQ(e->active_scene_name(), "Menu");
+    e.frames(3);
+    EXPECT_EQ(e->active_scene_name(), "Store");
+}
+
+TEST_F(Levels, ACompletedLevelScrollsTheListOnlyForLevelsFiveToEight) {
+    struct Case {
+        const char* next_level;
+        bool completed;
+        float scroll;
+    };
+    for (Case c : {Case{"Level6", true, 0.51f}, Case{"Level5", true, 0.51f}, Case{"Level8", true, 0.51f},
+                   Case{"Level9", true, 0.0f}, Case{"Level4", true, 0.0f}, Case{"Level6", false, 0.0f}}) {
+        SCOPED_TRACE(c.next_level);
+        game::handover::next_level() = c.next_level;
+        game::handover::isLoadingADShow() = c.completed;
+        game::handover::isLevelShow() = true;
+        load("Menu");
+        e.frames(1);
+        EXPECT_FLOAT_EQ(scroll(), c.scroll);
+    }
+}
+
+TEST_F(Levels, AfterPickingALevelTheNextListShowsNoScroll) {
+    game::handover::next_level() = "Level6";
+    game::handover::isLoadingADShow() = true;
+    open_list();
+    screen->Load_level("Level6");
+    at("Canvas/Levels/Scroll").get_component<engine::Scrollbar>()->set_value(0);
+    screen->level_selected();
+    EXPECT_FLOAT_EQ(scroll(), 0.0f);
+}
+
+TEST_F(Levels, MissingOptionalPartsAreSkipped) {
+    open_list();
+    screen->loadingPanel.reset();
+    screen->more_levels_text.reset();
+    screen->level_scrollbar.reset();
+    game::handover::isLoadingADShow() = true;
+    game::handover::next_level() = "Level6";
+    screen->level_selected();
+    screen->hide_text();
+    screen->Load_level("Level2");
+    EXPECT_FALSE(shown("Canvas/Loading"));
+    EXPECT_EQ(game::Store_Manager::selected_level, "Level2");
+    EXPECT_EQ(log.count_level(engine::LogLevel::Error), 0);
+}
+
+}  // namespace
