@@ -251,8 +251,10 @@ TEST(LeavingTheLevel, MenuClearsNextLevelAndNextKeepsIt) {
         level.frames(60);
         EXPECT_EQ(Time::time_scale(), 1);
         EXPECT_TRUE(level.gm().is_invoking("start_loading"));
+        // start_loading runs and leaves the level; when the menu scene exists the controller goes with it.
+        engine::Ref<Game_Manager> gm(&level.gm());
         level.frames(130);
-        EXPECT_FALSE(level.gm().is_invoking("start_loading"));
+        EXPECT_TRUE(!gm.valid() || !gm->is_invoking("start_loading"));
     }
 }
 
