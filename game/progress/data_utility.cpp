@@ -6,10 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
-#if __has_include("game/level/game_manager.h")
 #include "game/level/game_manager.h"
-#define MOTO_HAS_GAME_MANAGER 1
-#endif
 
 namespace game {
 
@@ -95,9 +92,7 @@ void data_utility::Unlock_Nextlevel(const std::optional<std::string>& level_name
         if (auto it = lookup.find(*level_name); it != lookup.end()) {
             const int next = it->second + 2;
             *level_flag(next) = 1;
-#ifdef MOTO_HAS_GAME_MANAGER
             Game_Manager::next_level = "Level" + std::to_string(next);
-#endif
         }
     }
     instance->save_data();

@@ -6,10 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "support/test_engine.h"
-#if __has_include("game/level/game_manager.h")
 #include "game/level/game_manager.h"
-#define MOTO_HAS_GAME_MANAGER 1
-#endif
 
 using game::data_utility;
 using game::playerData;
@@ -119,16 +116,12 @@ TEST_P(UnlockNextLevel, OpensTheFollowingLevelOnly) {
     const UnlockCase& c = GetParam();
     testing_support::TestEngine e;
     auto& store = make_store(*e);
-#ifdef MOTO_HAS_GAME_MANAGER
     game::Game_Manager::next_level = "before";
-#endif
     std::vector<int32_t> want = flags(store.snapshot());
     if (c.opened) want[13 + c.opened - 1] = 1;  // l1 is the 14th slot
     store.Unlock_Nextlevel(c.completed);
     EXPECT_EQ(flags(store.snapshot()), want);
-#ifdef MOTO_HAS_GAME_MANAGER
     EXPECT_EQ(game::Game_Manager::next_level, c.opened ? "Level" + std::to_string(c.opened) : "before");
-#endif
     // Again: a flag already set stays set and nothing else moves.
     store.Unlock_Nextlevel(c.completed);
     EXPECT_EQ(flags(store.snapshot()), want);
