@@ -251,8 +251,10 @@ TEST(LeavingTheLevel, MenuClearsNextLevelAndNextKeepsIt) {
         level.frames(60);
         EXPECT_EQ(Time::time_scale(), 1);
         EXPECT_TRUE(level.gm().is_invoking("start_loading"));
-        level.frames(130);
-        EXPECT_FALSE(level.gm().is_invoking("start_loading"));
+        level.frames(130);  // 3 s after the button the menu scene replaces the level
+        EXPECT_EQ(level.e().active_scene_name(), "Menu");
+        EXPECT_EQ(Game_Manager::next_level, next ? "Level4" : "");
+        EXPECT_TRUE(Game_Manager::isLevelShow);
     }
 }
 
