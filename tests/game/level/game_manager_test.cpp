@@ -251,10 +251,10 @@ TEST(LeavingTheLevel, MenuClearsNextLevelAndNextKeepsIt) {
         level.frames(60);
         EXPECT_EQ(Time::time_scale(), 1);
         EXPECT_TRUE(level.gm().is_invoking("start_loading"));
-        // start_loading runs and leaves the level; when the menu scene exists the controller goes with it.
-        engine::Ref<Game_Manager> gm(&level.gm());
-        level.frames(130);
-        EXPECT_TRUE(!gm.valid() || !gm->is_invoking("start_loading"));
+        level.frames(130);  // 3 s after the button the menu scene replaces the level
+        EXPECT_EQ(level.e().active_scene_name(), "Menu");
+        EXPECT_EQ(Game_Manager::next_level, next ? "Level4" : "");
+        EXPECT_TRUE(Game_Manager::isLevelShow);
     }
 }
 
