@@ -1,6 +1,6 @@
 // The cost of animation: a frame of 500 traps, each playing a looping swing on a child through its
-// Animation component, against setting the same 500 rotations by hand (the floor: the transform
-// writes themselves).
+// Animation component, against 500 hand-written script components that swing their child by a
+// formula (what a trap would cost without clips: the same calls and transform writes).
 
 #include <cmath>
 #include <filesystem>
@@ -9,6 +9,22 @@
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
 #include "ratio_reporter.h"
+
+namespace engine {
+
+class SwingScript final : public Component {
+    ENGINE_COMPONENT(SwingScript)
+public:
+    Transform* blade = nullptr;
+    float t = 0;
+    void update() override {
+        t += Engine::current().delta_time();
+        blade->set_local_euler_angles({0, 0, 70 * std::cos(t * 3.9f)});
+    }
+};
+ENGINE_REGISTER_COMPONENT(SwingScript) {}
+
+}  // namespace engine
 
 namespace {
 
@@ -28,7 +44,7 @@ void BM_AnimatedTraps(benchmark::State& state) {
     e.reset_scene("Bench");
     auto clip = swing();
     for (int i = 0; i < kTraps; ++i) {
-        auto& trap = e.create_object("Trap" + std::to_string(i));
+        auto& trap = e.create_object(std::to_string(i));
         e.create_object("Blade", &trap.transform());
         auto& anim = trap.add_component<engine::Animation>();
         anim.AddClip(clip);
@@ -38,29 +54,23 @@ void BM_AnimatedTraps(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatedTraps)->Unit(benchmark::kMicrosecond);
 
-void BM_HandSetRotations(benchmark::State& state) {
+void BM_ScriptedSwings(benchmark::State& state) {
     engine::log::set_stderr_enabled(false);
     engine::Engine e;
     e.reset_scene("Bench");
-    std::vector<engine::Transform*> blades;
     for (int i = 0; i < kTraps; ++i) {
-        auto& trap = e.create_object("Trap" + std::to_string(i));
-        blades.push_back(&e.create_object("Blade", &trap.transform()).transform());
+        auto& trap = e.create_object(std::to_string(i));
+        auto& blade = e.create_object("Blade", &trap.transform());
+        trap.add_component<engine::SwingScript>().blade = &blade.transform();
     }
-    float t = 0;
-    for (auto _ : state) {
-        e.frame(1.0f / 60);
-        t += 1.0f / 60;
-        const float z = 70 * std::cos(t * 3.9f);
-        for (auto* b : blades) b->set_local_euler_angles({0, 0, z});
-    }
+    for (auto _ : state) e.frame(1.0f / 60);
 }
-BENCHMARK(BM_HandSetRotations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptedSwings)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench_support::run_with_ratios(
-        argc, argv, {{"frame of 500 animated traps vs setting their rotations by hand", "BM_AnimatedTraps",
-                      "BM_HandSetRotations", 2.5}});
+        argc, argv, {{"frame of 500 animated traps vs 500 scripted swings", "BM_AnimatedTraps",
+                      "BM_ScriptedSwings", 2.5}});
 }

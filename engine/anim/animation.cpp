@@ -468,13 +468,22 @@ void Animation::advance(AnimationState& s, float dt) {
 
 void Animation::update() {
     const float dt = Engine::current().delta_time();
-    // Lower layers first, so that a higher layer has the last word on a property both animate. Kept
-    // in layer order (a script may have changed a layer); by index, since an event may add clips.
-    auto by_layer = [](const AnimationState& a, const AnimationState& b) { return a.layer < b.layer; };
-    if (!std::is_sorted(states_.begin(), states_.end(), by_layer))
-        std::stable_sort(states_.begin(), states_.end(), by_layer);
+    // Lower layers first, so that a higher layer has the last word on a property both animate.
+    // By index, as an event may add clips while this runs.
+    constexpr size_t kInline = 16;
+    size_t inline_order[kInline];
+    std::vector<size_t> heap_order;
+    size_t* order = inline_order;
+    if (states_.size() > kInline) {
+        heap_order.resize(states_.size());
+        order = heap_order.data();
+    }
+    size_t n = 0;
     for (size_t i = 0; i < states_.size(); ++i)
-        if (states_[i].enabled && states_[i].clip) advance(states_[i], dt);
+        if (states_[i].enabled && states_[i].clip) order[n++] = i;
+    std::stable_sort(order, order + n, [this](size_t a, size_t b) { return states_[a].layer < states_[b].layer; });
+    for (size_t k = 0; k < n; ++k)
+        if (states_[order[k]].enabled) advance(states_[order[k]], dt);
 }
 
 void Animator::update() {
@@ -498,7 +507,11 @@ void Animator::update() {
 ENGINE_REGISTER_COMPONENT(Animation) {
     type.field("clip", &Animation::clip)
         .field("clips", &Animation::clips)
-        .field("playAutomatically", &Animation::playAutomatically);
+        .field("playAutomatically", &Animation::playAutomatically)
+        // For traces (--watch): whether any clip plays. Scenes cannot set it.
+        .property<bool>(
+            "isPlaying", [](const Animation& a) { return a.isPlaying(); },
+            [](Animation&, const bool&) { throw FieldError("isPlaying is read-only: Play and Stop set it"); });
 }
 
 ENGINE_REGISTER_COMPONENT(Animator) { type.field("clip", &Animator::clip).field("speed", &Animator::speed); }

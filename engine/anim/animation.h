@@ -13,9 +13,10 @@
 // (3 values, or one with ".x", ".y", ".z"), "alpha" (1, CanvasGroup), "anchoredPosition" and
 // "widgetScale" (2 values, or one with ".x", ".y"; RectTransform). Interpolation is "linear"
 // (default) or "smooth" (eased in and out at every key). Events call the method by name on the
-// animated object's components when the playing time passes them. `layer` is the default layer of
-// the clip's state; `name` defaults to the file name.
+// animated object's components when the playing time passes them (ping-pong clips call none).
+// `layer` is the default layer of the clip's state; `name` defaults to the file name.
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,14 +80,17 @@ public:
     std::vector<Asset<AnimationClip>> clips;   // every clip it can play, by clip name
     bool playAutomatically = true;
 
-    // Plays the default clip / the named clip; false (and nothing) when it has no such clip.
+    // Plays the default clip / the named clip; false (and nothing) when it has no such clip. A clip
+    // that is playing goes on where it is; one that is not starts at its state's time, or from the
+    // end it plays away from when it stands at the other end. Its starting pose shows at once.
     bool Play();
     bool Play(const std::string& name);
     void Stop();
     void Stop(const std::string& name);
     bool isPlaying() const;
     bool IsPlaying(const std::string& name) const;
-    // The state of a clip, to read or set speed, time, layer; nullptr for an unknown name.
+    // The state of a clip, to read or set speed, time, layer; nullptr for an unknown name. It stays
+    // valid as long as the component.
     AnimationState* operator[](const std::string& name);
     AnimationState* state(const std::string& name) { return (*this)[name]; }
     int GetClipCount() const;
@@ -103,7 +107,7 @@ private:
     void ensure_states();
     void stop_state(AnimationState& s);
     void advance(AnimationState& s, float dt);
-    std::vector<AnimationState> states_;
+    std::deque<AnimationState> states_;  // a deque: states handed out stay where they are
 };
 
 // The level's "animation controller" on a vehicle: a stand-in for an animator that drives the intro

@@ -339,6 +339,10 @@ ENGINE_REGISTER_COMPONENT(AudioSource) {
             "volume", [](const AudioSource& s) { return s.volume(); }, [](AudioSource& s, const float& v) { s.set_volume(v); })
         .property<float>(
             "pitch", [](const AudioSource& s) { return s.pitch(); }, [](AudioSource& s, const float& v) { s.set_pitch(v); })
+        // For traces (--watch): what the source is doing. Scenes cannot set it.
+        .property<bool>(
+            "isPlaying", [](const AudioSource& s) { return s.isPlaying(); },
+            [](AudioSource&, const bool&) { throw FieldError("isPlaying is read-only: Play, Pause and Stop set it"); })
         .method("Play", &AudioSource::Play)
         .method("Pause", &AudioSource::Pause)
         .method("UnPause", &AudioSource::UnPause)

@@ -1,6 +1,7 @@
 #pragma once
 // Plays a clip at its object's position. Without an audio device every call keeps its state and
-// nothing is heard.
+// nothing is heard: a source that does not loop stops after its clip's length (at its pitch) of
+// real time, as it would on a device. Sound runs on real time, so a time scale of 0 does not stop it.
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/asset.h"
@@ -26,16 +27,19 @@ public:
     float volume() const { return volume_; }
     void set_volume(float v);  // clamped to 0..1
     float pitch() const { return pitch_; }
-    void set_pitch(float p);
+    void set_pitch(float p);  // playback rate: 2 an octave up; 0 and below hold the sound still
 
+    // A different clip stops the source.
     void set_clip(std::shared_ptr<AudioClip> c);
     AudioClip* get_clip() const { return clip.get(); }
 
+    // Starts the clip from its beginning; a paused source resumes instead. Without a clip it plays
+    // nothing and logs a warning, once per source.
     void Play();
-    void Pause();
+    void Pause();  // the one-shots pause with it
     void UnPause();
-    void Stop();
-    bool isPlaying() const;
+    void Stop();   // rewinds and silences the one-shots
+    bool isPlaying() const;  // the clip, not the one-shots, is playing (not paused)
     // Plays `c` once at `volume_scale` over whatever the source plays, without stopping it.
     void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volume_scale = 1.0f);
     float time() const;  // seconds into the clip
@@ -45,7 +49,7 @@ public:
 
     void awake() override;
     void on_enable() override;
-    void on_disable() override;
+    void on_disable() override;  // stops
     void late_update() override;
 
     struct Impl;

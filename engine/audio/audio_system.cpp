@@ -8,6 +8,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/components.h"
 
 namespace engine {
 
@@ -121,18 +122,9 @@ std::vector<float> AudioSystem::render_samples(int frames) {
 }
 
 SceneObject* AudioSystem::listener_object(const Engine& engine) {
-    SceneObject* any_camera = nullptr;
-    SceneObject* tagged = nullptr;
-    for (auto& o : engine.objects()) {
-        if (o->destroyed() || !o->active_in_hierarchy()) continue;
-        const bool main_tag = o->compare_tag("MainCamera");
-        Component* cam = o->get_component_by_type("Camera");
-        const bool camera_on = cam && cam->enabled();
-        if (camera_on && main_tag) return o.get();
-        if (camera_on && !any_camera) any_camera = o.get();
-        if (main_tag && !tagged) tagged = o.get();
-    }
-    return any_camera ? any_camera : tagged;
+    // The camera the player looks through is the one they hear from.
+    if (Camera* c = Camera::main(); c && c->object().active_in_hierarchy()) return &c->object();
+    return engine.find_with_tag("MainCamera");
 }
 
 void AudioSystem::render() {

@@ -37,8 +37,8 @@ public:
     // (channels() per frame). Empty for any other output.
     std::vector<float> render_samples(int frames);
 
-    // The object the listener sits on: the enabled camera tagged "MainCamera", else any enabled
-    // camera, else the first object tagged "MainCamera"; nullptr when there is none.
+    // The object the listener sits on: the main camera (Camera::main), else the first active object
+    // tagged "MainCamera"; nullptr when there is none.
     static SceneObject* listener_object(const Engine& engine);
 
     void render() override;

@@ -199,8 +199,6 @@ TEST(Animation, BadClipFilesAreRefusedNamingTheFileAndTheSceneGoesOn) {
 }
 
 TEST(Animation, WidgetCurvesSetAlphaAnchoredPositionAndScale) {
-    if (!engine::TypeRegistry::get().find("RectTransform") || !engine::TypeRegistry::get().find("CanvasGroup"))
-        GTEST_SKIP() << "widgets are not built into this engine";
     Rig r;
     auto* rect = r.obj.add_component_by_type("RectTransform");
     auto* group = r.obj.add_component_by_type("CanvasGroup");

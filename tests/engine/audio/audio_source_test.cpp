@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/render/components.h"
 #include "engine/core/scene_loader.h"
 #include "support/test_engine.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 using engine::AudioClip;
 using engine::AudioSource;
+using engine::Vec3;
 
 std::shared_ptr<AudioClip> tone(float seconds, float hz = 440, int rate = 8000) {
     std::vector<short> s(static_cast<size_t>(seconds * rate));
@@ -97,6 +100,22 @@ TEST(AudioSourceHeadless, VolumesReadBackClampedFromCodeAndFromSceneFiles) {
     EXPECT_EQ(loaded->minDistance, 5.0f);
     ASSERT_NE(loaded->get_clip(), nullptr) << "the generated gear click loads through the content roots";
     EXPECT_GT(loaded->get_clip()->length(), 0.01f);
+
+    // The playing state can be watched in traces but not set by a scene.
+    auto* playing = engine::TypeRegistry::get().find_field("AudioSource", "isPlaying");
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->write(*loaded), false);
+    loaded->Play();
+    EXPECT_EQ(playing->write(*loaded), true);
+    try {
+        loader.build_json(engine::Json::parse(
+                              R"({"objects": [{"name": "T", "components": [{"type": "AudioSource", "isPlaying": true}]}]})"),
+                          "forced.json");
+        ADD_FAILURE() << "a scene set isPlaying";
+    } catch (const engine::SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("isPlaying is read-only"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("forced.json"), std::string::npos) << e.what();
+    }
 }
 
 TEST(AudioSourceHeadless, AMissingClipPlaysNothingAndSaysSoOnce) {
@@ -148,7 +167,7 @@ TEST(PlayClipAtPoint, PlacesAOneShotObjectThatGoesAwayWhenTheClipEnds) {
     engine::play_clip_at_point(nullptr, {0, 0, 0});
     auto* o = e->find("One shot audio");
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->transform().position(), engine::Vec3(1, 2, 3));
+    EXPECT_EQ(o->transform().position(), Vec3(1, 2, 3));
     auto* src = o->get_component<AudioSource>();
     EXPECT_TRUE(src->isPlaying());
     EXPECT_EQ(src->volume(), 0.5f);
@@ -158,6 +177,31 @@ TEST(PlayClipAtPoint, PlacesAOneShotObjectThatGoesAwayWhenTheClipEnds) {
     EXPECT_NE(e->find("One shot audio"), nullptr);
     e.frames(8);
     EXPECT_EQ(e->find("One shot audio"), nullptr);
+}
+
+TEST(AudioListenerPose, FollowsTheMainCameraElseAnObjectTaggedMainCamera) {
+    testing_support::TestEngine e;
+    e->add_subsystem(engine::AudioSystem::without_device());
+    auto& marker = e->create_object("Marker");
+    marker.set_tag("MainCamera");
+    marker.transform().set_position({0, 0, 9});
+    e.frames(1);
+    EXPECT_EQ(engine::AudioListener::position(), Vec3(0, 0, 9)) << "no camera: the tagged object";
+
+    auto& side = e->create_object("Side");
+    side.add_component<engine::Camera>();
+    side.transform().set_position({1, 0, 0});
+    auto& main = e->create_object("Main");
+    main.set_tag("MainCamera");
+    auto& main_cam = main.add_component<engine::Camera>();
+    main.transform().set_position({2, 0, 0});
+    main.transform().set_euler_angles({0, 90, 0});
+    e.frames(1);
+    EXPECT_EQ(engine::AudioListener::position(), Vec3(2, 0, 0));
+    EXPECT_NEAR((engine::AudioListener::rotation() * engine::kForward).x, 1.0f, 1e-5f);
+    main_cam.set_enabled(false);
+    e.frames(1);
+    EXPECT_EQ(engine::AudioListener::position(), Vec3(1, 0, 0)) << "the enabled camera";
 }
 
 // --- clips from files ----------------------------------------------------------------------------------
