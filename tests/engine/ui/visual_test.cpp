@@ -76,7 +76,7 @@ struct LeakCheckPause {
 };
 
 TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
-    LeakCheckPause pause;
+    [[maybe_unused]] LeakCheckPause pause;
     testing_support::VirtualDisplay display;
     testing_support::TestEngine e;
     auto window = display.ok() ? engine::Window::open(*e, "ui", 1280, 720) : nullptr;
