@@ -111,13 +111,18 @@ void Engine::commit_objects(const std::vector<SceneObject*>& built) {
 
 void Engine::on_component_added(Component& c) {
     live_dirty_ = true;
+    if (c.object().in_scene_) wake(c);
+}
+
+// Awake the first time its object is active, then on_enable while it is enabled there.
+void Engine::wake(Component& c) {
     SceneObject& obj = c.object();
-    if (!obj.in_scene_) return;
-    if (obj.active_in_hierarchy_ && !c.awoken_) {
+    if (!obj.active_in_hierarchy_ || c.destroyed_) return;
+    if (!c.awoken_) {
         c.awoken_ = true;
         guarded(c, "awake", [&] { c.awake(); });
     }
-    if (obj.active_in_hierarchy_ && c.enabled_ && !c.enabled_called_ && !c.destroyed_) {
+    if (c.enabled_ && !c.enabled_called_ && obj.active_in_hierarchy_ && !c.destroyed_) {
         c.enabled_called_ = true;
         if (!c.started_) pending_start_.push_back(&c);
         guarded(c, "on_enable", [&] { c.on_enable(); });
@@ -125,21 +130,8 @@ void Engine::on_component_added(Component& c) {
 }
 
 void Engine::activate_hooks(SceneObject& obj) {
-    if (!obj.active_in_hierarchy_) return;
     // Index loop: awake may add components to its own object.
-    for (size_t i = 0; i < obj.components_.size(); ++i) {
-        Component& c = *obj.components_[i];
-        if (c.destroyed_) continue;
-        if (!c.awoken_) {
-            c.awoken_ = true;
-            guarded(c, "awake", [&] { c.awake(); });
-        }
-        if (c.enabled_ && !c.enabled_called_ && obj.active_in_hierarchy_ && !c.destroyed_) {
-            c.enabled_called_ = true;
-            if (!c.started_) pending_start_.push_back(&c);
-            guarded(c, "on_enable", [&] { c.on_enable(); });
-        }
-    }
+    for (size_t i = 0; i < obj.components_.size() && obj.active_in_hierarchy_; ++i) wake(*obj.components_[i]);
 }
 
 void Engine::deactivate_hooks(SceneObject& obj) {
@@ -283,9 +275,18 @@ std::vector<SceneObject*> Engine::root_objects() const {
 }
 
 SceneObject* Engine::instantiate(std::string_view prefab, Transform* parent) {
+    return instantiate_prefab(prefab, parent, nullptr, nullptr);
+}
+
+SceneObject* Engine::instantiate(std::string_view prefab, const Vec3& position, const Quat& rotation,
+                                 Transform* parent) {
+    return instantiate_prefab(prefab, parent, &position, &rotation);
+}
+
+SceneObject* Engine::instantiate_prefab(std::string_view prefab, Transform* parent, const Vec3* position,
+                                        const Quat* rotation) {
     std::string name(prefab);
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos) {
+    if (!is_plain_content_name(name)) {
         log::error("prefab name '" + name + "' is not a plain name");
         return nullptr;
     }
@@ -300,26 +301,7 @@ SceneObject* Engine::instantiate(std::string_view prefab, Transform* parent) {
         if (built.empty()) return nullptr;
         SceneObject* root = built.front();
         if (parent) root->transform().set_parent(parent, false);
-        commit_objects(built);
-        return root;
-    } catch (const SceneError& e) {
-        log::error(e.what());
-        return nullptr;
-    }
-}
-
-SceneObject* Engine::instantiate(std::string_view prefab, const Vec3& position, const Quat& rotation,
-                                 Transform* parent) {
-    std::string name(prefab);
-    auto file = find_content(std::filesystem::path("prefabs") / (name + ".json"));
-    if (!file || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return instantiate(prefab, parent);
-    try {
-        SceneLoader loader(*this);
-        auto built = loader.build_file(*file);
-        if (built.empty()) return nullptr;
-        SceneObject* root = built.front();
-        if (parent) root->transform().set_parent(parent, false);
-        root->transform().set_position_and_rotation(position, rotation);
+        if (position) root->transform().set_position_and_rotation(*position, *rotation);
         commit_objects(built);
         return root;
     } catch (const SceneError& e) {
@@ -345,8 +327,7 @@ bool Engine::valid_scene_name(std::string_view name, std::filesystem::path* file
         log::error("cannot load a scene without a name");
         return false;
     }
-    if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos || n.find("..") != std::string::npos ||
-        n.find('\0') != std::string::npos) {
+    if (!is_plain_content_name(n)) {
         log::error("scene name '" + n + "' is not a plain name");
         return false;
     }

@@ -173,6 +173,9 @@ private:
     void end_of_frame();
     void unload_scene();
     void activate_hooks(SceneObject& obj);
+    void wake(Component& c);
+    SceneObject* instantiate_prefab(std::string_view prefab, Transform* parent, const Vec3* position,
+                                    const Quat* rotation);
     void deactivate_hooks(SceneObject& obj);
     void destroy_now(SceneObject& obj);
     void destroy_component_now(Component& c);

@@ -195,8 +195,7 @@ private:
     }
 
     SceneObject& prefab(const std::string& name, const std::string& parent_path) {
-        if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-            name.find("..") != std::string::npos)
+        if (!is_plain_content_name(name))
             fail(parent_path, "prefab", "'" + name + "' is not a plain prefab name");
         if (depth_ >= kMaxPrefabDepth) fail(parent_path, "prefab", "prefabs nest too deep (a prefab holds itself?)");
         auto file = engine_.find_content(std::filesystem::path("prefabs") / (name + ".json"));
@@ -277,6 +276,11 @@ private:
 };
 
 }  // namespace
+
+bool is_plain_content_name(std::string_view name) {
+    return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
 
 std::vector<SceneObject*> SceneLoader::build_file(const std::filesystem::path& file) {
     return Builder::load_file(engine_, file, 0);

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/registry.h"
@@ -24,6 +25,10 @@ namespace engine {
 class Engine;
 class SceneObject;
 class Transform;
+
+// A scene or prefab name that names a file in its folder and nothing else: not empty, no path
+// separators, no "..".
+bool is_plain_content_name(std::string_view name);
 
 class SceneError : public std::runtime_error {
 public:
