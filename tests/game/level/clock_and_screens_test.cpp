@@ -236,3 +236,31 @@ TEST(Contacts, StayingOffTheCourseFiveSecondsAsksEveryStep) {
     EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
     EXPECT_GT(bike.time_, 5);
 }
+
+// The real bike in real volumes: its frame, skid plate and rider sensor are all inside, and the
+// volume still counts once per step.
+TEST(Contacts, ABikeRestingInsideAnOffCourseVolumeAsksFiveSecondsLaterAndTwoVolumesCountTwice) {
+    for (int volumes : {1, 2}) {
+        Level level;
+        auto& ground = level.e().create_object("Ground");
+        ground.transform().set_position({0, -0.5f, 5});
+        ground.add_component<engine::BoxCollider>().size = {40, 1, 40};
+        for (int i = 0; i < volumes; ++i) {
+            auto& zone = level.e().create_object("Off" + std::to_string(i));
+            zone.set_tag("ContBounds");
+            zone.transform().set_position({0, 2, 5});
+            auto& box = zone.add_component<engine::BoxCollider>();
+            box.size = {12, 8, 12};
+            box.is_trigger = true;
+        }
+        level.begin();
+        const double entered = level.e().time();
+        int frames = 0;
+        while (level.gm().current_Status == GameStatus::Game_Play && frames < 600) {
+            level.frames(1);
+            ++frames;
+        }
+        ASSERT_EQ(level.gm().current_Status, GameStatus::Game_Revive) << volumes;
+        EXPECT_NEAR(level.e().time() - entered, 5.0 / volumes, 0.05) << volumes;
+    }
+}
