@@ -153,6 +153,11 @@ void Game_Manager::start_time_scale() { start_sequence("timeScale", timeScale())
 
 // --- completion ---------------------------------------------------------------------------------
 
+void Game_Manager::finish_reached() {
+    if (current_Status == GameStatus::Game_Complete || current_Status == GameStatus::Halt) return;
+    current_Status = GameStatus::Game_Complete;
+}
+
 void Game_Manager::level_completed() {
     isLoadingADShow = true;
     if (level_links::progress_exists()) level_links::unlock_next_level(engine::Engine::current().active_scene_name());
@@ -303,6 +308,7 @@ ENGINE_REGISTER_COMPONENT(Game_Manager) {
         .method("reset_time", &Game_Manager::reset_time)
         .method("level_completed", &Game_Manager::level_completed)
         .method("level_reward", &Game_Manager::level_reward)
+        .method("finish_reached", &Game_Manager::finish_reached)
         .method("Hide_smallBanner", &Game_Manager::Hide_smallBanner)
         .method("onRestartClick", &Game_Manager::onRestartClick)
         .method("reset_all", &Game_Manager::reset_all)

@@ -73,6 +73,12 @@ public:
     engine::Task timeScale();   // slow motion, then freeze
     engine::Task timeScale1();  // the same count, then normal time
 
+    // A vehicle reached the finish: the level completes on the next per-frame step. Once per run: a
+    // finish while the level is already complete or its failure or completion screen is up (Halt)
+    // is ignored, so a bike that bounces on through the finish neither pays twice nor freezes the
+    // time scale again after the player has left the completion screen.
+    void finish_reached();
+
     // --- failure, respawn, reposition, restart -----------------------------------------------------
     void onRestartClick();
     void reset_all();

@@ -264,3 +264,53 @@ TEST(Contacts, ABikeRestingInsideAnOffCourseVolumeAsksFiveSecondsLaterAndTwoVolu
         EXPECT_NEAR(level.e().time() - entered, 5.0 / volumes, 0.05) << volumes;
     }
 }
+
+// The bike rides into the finish at 80 km/h: a gate with a wall inside it, or the finish as a solid
+// wall. The knock throws the rider, the crash turns on the plain wheel colliders inside the finish,
+// and the bike bounces back. The level completes once, and after NEXT the time scale stays normal
+// until the menu loads.
+TEST(Contacts, RidingIntoTheFinishCompletesTheLevelOnce) {
+    for (bool gate : {true, false}) {
+        LevelOptions o;
+        o.scene = "Level1";
+        Level level(o);
+        auto& ground = level.e().create_object("Ground");
+        ground.transform().set_position({0, -0.5f, 0});
+        ground.add_component<engine::BoxCollider>().size = {20, 1, 60};
+        auto& finish = level.e().create_object("LevelFinish");
+        finish.set_tag("LevelFinish");
+        auto& wall = gate ? level.e().create_object("Wall") : finish;
+        wall.transform().set_position({0, 1.5f, 7.5f});
+        wall.add_component<engine::BoxCollider>().size = {8, 3, 1};
+        if (gate) {
+            finish.transform().set_position({0, 1.5f, 7});
+            auto& box = finish.add_component<engine::BoxCollider>();
+            box.size = {8, 3, 3};
+            box.is_trigger = true;
+        }
+        level.begin();
+        level.frames(30);
+        LogCapture log;
+        // The bike stands at the origin facing +z; it is held at speed until it is at the finish.
+        auto& body = *level.bike().myRigidbody;
+        bool crashed = false;
+        for (int i = 0; i < 240; ++i) {
+            if (body.transform().position().z < 6.2f) body.set_velocity({0, body.velocity().y, 22});
+            level.frames(1);
+            crashed = crashed || level.bike().crash;
+        }
+        EXPECT_TRUE(crashed) << gate;
+        EXPECT_EQ(log.count("cg"), 1) << gate;
+        EXPECT_EQ(level.host->count("chaping"), 1) << gate;
+        EXPECT_EQ(level.store().total_cash, 5000) << gate;
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Halt) << gate;
+
+        level.gm().onNextClick();
+        for (int i = 0; i < 185 && level.e().active_scene_name() == "Level1"; ++i) {
+            level.frames(1);
+            ASSERT_EQ(engine::Time::time_scale(), 1.0f) << "frame " << i << " after NEXT, gate " << gate;
+        }
+        EXPECT_EQ(level.e().active_scene_name(), "Menu") << gate;
+        EXPECT_TRUE(Game_Manager::isLevelShow) << gate;
+    }
+}
