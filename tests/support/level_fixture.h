@@ -34,12 +34,14 @@
 
 namespace level_testing {
 
-// Keeps every host call, in order.
+// Keeps every host call, in order. Methods named in `failing` throw as a phone activity without
+// them does.
 class RecordingHost final : public engine::Host {
 public:
     const char* kind() const override { return "test"; }
     std::unique_ptr<engine::HostActivity> open_activity() override;
     std::vector<std::string> calls;
+    std::vector<std::string> failing;
     int count(const std::string& method) const;
 };
 
@@ -91,7 +93,11 @@ public:
     explicit RecordingActivity(RecordingHost& host) : host_(host) {}
 
 protected:
-    void invoke(const std::string& method, const std::vector<std::string>&) override { host_.calls.push_back(method); }
+    void invoke(const std::string& method, const std::vector<std::string>&) override {
+        host_.calls.push_back(method);
+        if (std::find(host_.failing.begin(), host_.failing.end(), method) != host_.failing.end())
+            throw engine::HostError("the activity has no method " + method);
+    }
 
 private:
     RecordingHost& host_;

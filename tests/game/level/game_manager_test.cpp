@@ -279,3 +279,48 @@ TEST(LevelFile, WithoutStartCheckPointAndWithAnEmptySlotRidesThePlayerAndGoesOn)
     EXPECT_EQ(gm.current_Status, GameStatus::Game_Play);
     game::Store_Manager::current_vehicle_no = 0;
 }
+
+// A phone activity without "chaping": the call fails, the failure is logged, and every other step of
+// completion, failure and the respawn offer still runs.
+TEST(HostFailure, AFailingInterstitialCostsThePlayerNothing) {
+    {
+        LevelOptions o;
+        o.scene = "Level1";
+        Level level(o);
+        level.host->failing = {"chaping"};
+        level.begin();
+        LogCapture log;
+        level.gm().finish_reached();
+        level.frames(1);
+        EXPECT_EQ(level.host->count("chaping"), 1);
+        EXPECT_TRUE(log.contains(engine::LogLevel::Error, "chaping"));
+        EXPECT_EQ(log.count("cg"), 1);
+        EXPECT_EQ(level.store().total_cash, 5000);
+        EXPECT_EQ(Game_Manager::next_level, "Level2");
+        EXPECT_TRUE(level.shown("Canvas/Complete"));
+        EXPECT_EQ(AudioListener::volume(), 0);
+        EXPECT_EQ(Time::time_scale(), 0.2f);
+        level.frames(51);
+        EXPECT_EQ(Time::time_scale(), 0);
+    }
+    {
+        Level level;
+        level.host->failing = {"chaping"};
+        level.begin();
+        LogCapture log;
+        level.gm().respawn_vehicle();
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+        EXPECT_EQ(log.count("111"), 1);
+        EXPECT_TRUE(level.shown("Canvas/Failed"));
+        EXPECT_FALSE(level.shown("Canvas/Failed/WatchVideo"));
+        EXPECT_EQ(level.text("Canvas/Failed/WatchText").text, "请等待.....");
+        level.press_back();  // declined: the failure screen
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+        EXPECT_EQ(log.count("sb"), 1);
+        EXPECT_TRUE(level.shown("Canvas/Failed"));
+        EXPECT_EQ(AudioListener::volume(), 0);
+        EXPECT_EQ(Time::time_scale(), 0.2f);
+        EXPECT_EQ(level.host->count("chaping"), 2);
+        EXPECT_EQ(log.count_level(engine::LogLevel::Error), 2);
+    }
+}
