@@ -150,6 +150,8 @@ struct RigidBody::Impl {
     bool has_move_rotation = false, has_move_position = false;
     // Transform version when the move was asked for: a teleport through the transform after it wins.
     unsigned long long move_version = 0;
+    // Transform version of the last teleport: that move of the transform is a jump, not a sweep.
+    unsigned long long teleport_version = 0;
     Quat move_rot{1, 0, 0, 0};
     Vec3 move_pos{0, 0, 0};
     unsigned long long seen_version = ~0ull;

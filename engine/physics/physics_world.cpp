@@ -400,6 +400,10 @@ void PhysicsWorld::Impl::apply_body_params(RigidBody::Impl& b) {
                 body.setAngularVelocity(btVector3(0, 0, 0));
                 body.forceActivationState(ACTIVE_TAG);
                 body.setDeactivationTime(0);
+                // Let go at rest, wheels included: a wheel driven against the held body would
+                // launch it.
+                for (auto* w : wheels)
+                    if (w->cached_body.get() == &rb) w->omega = 0;
             }
         }
         body.updateInertiaTensor();
@@ -521,10 +525,15 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
                 if (b->move_version != t.version()) b->has_move_position = b->has_move_rotation = false;
                 // Moved by its transform: a teleport, whatever the body was doing. A kinematic body
                 // sweeps there instead, so that props turned or animated by their transform carry
-                // their speed into what they push.
+                // their speed into what they push; unless the move was a teleport of the body.
                 const btTransform pose = b->com_transform(t.position(), t.rotation());
                 b->body->setWorldTransform(pose);
-                if (!rb.is_kinematic) b->body->setInterpolationWorldTransform(pose);
+                const bool jump = b->teleport_version == t.version();
+                if (!rb.is_kinematic || jump) b->body->setInterpolationWorldTransform(pose);
+                if (rb.is_kinematic && jump) {
+                    b->body->setLinearVelocity(btVector3(0, 0, 0));
+                    b->body->setAngularVelocity(btVector3(0, 0, 0));
+                }
                 b->body->activate(true);
                 world->updateSingleAabb(b->body.get());
                 b->children_moved = true;

@@ -113,8 +113,7 @@ void CarController::place_at(engine::Transform& target) {
     currentGear = 0;
     gasInput = 0;
     rigid->set_kinematic(true);
-    transform().set_euler_angles(target.euler_angles());
-    transform().set_position(target.position());
+    rigid->teleport(target.position(), target.rotation());
     start_sequence("reset_kinematic", reset_kinematic());
     manager_on(game_manager).current_Status = GameStatus::Game_Play;
 }

@@ -11,15 +11,20 @@ namespace game {
 
 namespace {
 
-// The bike takes the target's whole orientation, not only its heading. Its velocity is left to the
-// kinematic hold.
+// The bike takes the target's whole orientation, not only its heading. It jumps there (a sweep of
+// the held body would read as thousands of km/h on the next step), and its engine and gearbox start
+// as at the start of the level: a gear change just before the placement does not hold the box in
+// gear 0, and the engine speed of the ride before does not drive the wheels in reverse.
 void place(BikeControl& bike, engine::Transform& target) {
     bike.speed = 0;
     bike.currentGear = 0;
     bike.accel = 0;
+    bike.shiftDelay = 0;
+    bike.motorRPM = 0;
+    bike.wantedRPM = 0;
+    bike.Backward = false;
     bike.myRigidbody->set_kinematic(true);
-    bike.transform().set_euler_angles(target.euler_angles());
-    bike.transform().set_position(target.position());
+    bike.myRigidbody->teleport(target.position(), target.rotation());
     bike.start_sequence("reset_kinematic", bike.reset_kinematic());
     manager_on(bike.game_manager).current_Status = GameStatus::Game_Play;
 }

@@ -143,6 +143,54 @@ TEST(Placement, HoldsTheBodyKinematicForEightFrames) {
     EXPECT_FALSE(rb.is_kinematic);
 }
 
+// Put back while riding in third gear with the throttle held, three times over: no frame reads the
+// speed of the jump, and the bike pulls away as it does when put there standing still.
+TEST(Placement, APlacedBikeReadsZeroAndPullsAwayAsAFreshStartDoes) {
+    Level level;
+    auto& ground = level.e().create_object("Ground");
+    ground.transform().set_position({0, -0.5f, 100});
+    ground.add_component<engine::BoxCollider>().size = {40, 1, 300};
+    level.begin();
+    level.frames(60);  // settled at the origin, facing +z
+    auto& bike = level.bike();
+    auto& marker = level.e().create_object("Repo");
+    marker.transform().set_position_and_rotation(bike.transform().position(), bike.transform().rotation());
+    bike.reposition_point = &marker.transform();
+    struct Sample {
+        float speed;
+        int gear;
+    };
+    // One physics step a frame, so that every ride lines up with the hold the same way.
+    auto ride = [&](int frames) {
+        std::vector<Sample> out;
+        for (int i = 0; i < frames; ++i) {
+            level.e().run_frames(1, 0.02f);
+            out.push_back({bike.speed, bike.currentGear});
+        }
+        return out;
+    };
+    level.e().input().set_axis_override("Vertical", 1);
+    level.gm().Reposition_Vehicle();
+    const std::vector<Sample> fresh = ride(160);
+    ASSERT_EQ(fresh.back().gear, 3);  // through gears 1 and 2 into 3
+    for (int round = 0; round < 3; ++round) {
+        while (bike.currentGear < 3) level.frames(1);
+        level.gm().Reposition_Vehicle();
+        EXPECT_EQ(bike.speed, 0);
+        const std::vector<Sample> placed = ride(160);
+        auto first_in = [](const std::vector<Sample>& r, int gear) {
+            for (size_t i = 0; i < r.size(); ++i)
+                if (r[i].gear == gear) return static_cast<int>(i);
+            return -1;
+        };
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            if (fresh[i].speed == 0) ASSERT_EQ(placed[i].speed, 0) << "round " << round << " frame " << i;
+            ASSERT_NEAR(placed[i].speed, fresh[i].speed, 0.5f) << "round " << round << " frame " << i;
+        }
+        for (int gear : {1, 2, 3}) EXPECT_NEAR(first_in(placed, gear), first_in(fresh, gear), 10) << round;
+    }
+}
+
 TEST(Restart, PutsTheLevelBackToItsStart) {
     Level level;
     level.begin();
