@@ -84,11 +84,13 @@ TEST_F(WheelTest, MotorTorqueDrivesTheBodyAndBrakeTorqueStopsIt) {
     ground({400, 1, 400});
     make_bike();
     steps(50);
-    rear->motorTorque = 300;
+    // Less than the rear tyre can carry (about 1000 N of load): the wheel rolls, slipping a little.
+    rear->motorTorque = 200;
     steps(150);
     const float v = glm::dot(body->velocity(), Vec3(0, 0, 1));
-    // The heavy wheels (1000 kg each) take most of the torque: about 0.8 m/s².
-    EXPECT_GT(v, 1.5f);
+    // The wheels spin like road wheels whatever their mass: the torque drives the body, about
+    // 3.3 m/s², not a flywheel.
+    EXPECT_GT(v, 8.0f);
     // The driven wheel turns faster than the ground goes (it slips to push).
     EXPECT_GT(rear->rpm() * 2 * 3.14159f / 60 * 0.3f, v);
     // Rolling free: the rim speed matches the ground speed.
@@ -267,10 +269,12 @@ TEST_F(WheelTest, BadWheelValuesAreRefusedAndLogged) {
 }
 
 TEST_F(WheelTest, StiffTyresAndHugeTorqueStayBounded) {
-    // The bike's first steps: rear stiffness about 25, motor torque towards ten times its base.
+    // The bike's first steps: a rear stiffness of a hundred and more, motor torque towards ten times
+    // its base, on a body heavy enough that the torque lifts no wheel.
     ground({400, 1, 400});
-    make_bike({0, 0.9f, 0}, 150);
-    rear->forwardFriction.stiffness = rear->sidewaysFriction.stiffness = 25;
+    make_bike({0, 0.9f, 0}, 3000);
+    for (auto* w : {front, rear}) w->suspensionSpring.spring = 400000;
+    rear->forwardFriction.stiffness = rear->sidewaysFriction.stiffness = 125;
     steps(20);
     for (int i = 0; i < 300; ++i) {
         rear->motorTorque = 10000;
