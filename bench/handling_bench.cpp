@@ -46,7 +46,29 @@ int launch_log(const std::string& prefab, float seconds) {
     return 0;
 }
 
+// Full lock held at `speed`, twice a second: yaw rate, the body's slide angle and sideways pull.
+int turn_log(const std::string& prefab, float speed, float steer) {
+    handling::Track t(prefab);
+    if (!t.ok() || !t.reach(speed)) return 1;
+    t.steer(steer);
+    std::printf("t s | speed | yaw rate °/s | slide angle ° | sideways m/s² | pitch °\n");
+    for (int i = 0; i < 250; ++i) {
+        t.hold(speed);
+        t.step();
+        if (i % 25 == 24) {
+            const engine::Vec3 v = t.body().velocity(), f = t.bike().transform().forward();
+            const float slide = std::atan2(glm::cross(f, v).y, glm::dot(f, v)) * 57.3f;
+            const float yaw = t.body().angular_velocity().y;
+            std::printf("%.1f | %.1f | %.1f | %.1f | %.1f | %.2f\n", t.time(), t.speed(), yaw * 57.3f, slide,
+                        std::fabs(yaw) * glm::length(v), t.pitch());
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--turn-log")
+        return turn_log(argv[2], argc >= 4 ? std::stof(argv[3]) : 40, argc >= 5 ? std::stof(argv[4]) : 1);
     std::vector<std::string> bikes;
     if (argc >= 3 && std::string(argv[1]) == "--launch-log") return launch_log(argv[2], argc >= 4 ? std::stof(argv[3]) : 15);
     for (int i = 1; i < argc; ++i) bikes.emplace_back(argv[i]);

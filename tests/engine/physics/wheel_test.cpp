@@ -107,6 +107,50 @@ TEST_F(WheelTest, MotorTorqueDrivesTheBodyAndBrakeTorqueStopsIt) {
     EXPECT_NEAR(rear->rpm(), 0, 1.0f);
 }
 
+TEST_F(WheelTest, AHeavyWheelSpinsUpAndStopsLikeARoadWheel) {
+    // Held off the ground: the 1000 kg, 0.3 m wheel spins like a rim and tyre, not a flywheel.
+    make_bike({0, 5, 0});
+    body->is_kinematic = true;
+    EXPECT_GT(rear->inertia(), 0.3f);
+    EXPECT_LT(rear->inertia(), 2.0f);
+    EXPECT_LT(WheelCollider::spin_inertia(20, 0.3f), rear->inertia());
+    EXPECT_LT(WheelCollider::spin_inertia(1000, 0.25f), rear->inertia());
+    rear->motorTorque = 500;
+    steps(10);
+    EXPECT_GT(rear->rpm(), 500) << "spun up within a fifth of a second";
+    rear->motorTorque = 0;
+    rear->brakeTorque = 3000;
+    int stopped = 0;
+    while (rear->rpm() != 0 && stopped < 50) {
+        steps(1);
+        ++stopped;
+    }
+    EXPECT_LE(stopped, 3);
+    steps(5);
+    EXPECT_EQ(rear->rpm(), 0) << "and the brake never turns it back";
+}
+
+TEST_F(WheelTest, DrivingMovesLoadOntoTheRearAndBrakingOntoTheFront) {
+    ground({400, 1, 400});
+    make_bike({0, 0.9f, 0}, 400);
+    steps(50);
+    WheelHit f, r;
+    ASSERT_TRUE(front->GetGroundHit(f) && rear->GetGroundHit(r));
+    EXPECT_NEAR(f.force, r.force, 0.01f * r.force) << "level at rest";
+    rear->motorTorque = 600;
+    steps(40);
+    ASSERT_TRUE(front->GetGroundHit(f) && rear->GetGroundHit(r));
+    EXPECT_GT(r.force, 1.1f * f.force);
+    const float nose_up = body->transform().forward().y;
+    EXPECT_GT(nose_up, 0.002f);
+    rear->motorTorque = 0;
+    front->brakeTorque = rear->brakeTorque = 600;
+    steps(10);
+    ASSERT_TRUE(front->GetGroundHit(f) && rear->GetGroundHit(r));
+    EXPECT_GT(f.force, 1.1f * r.force);
+    EXPECT_LT(body->transform().forward().y, -0.002f);
+}
+
 TEST_F(WheelTest, ParkedOnASideSlopeItDoesNotCreep) {
     SceneObject& g = ground();
     g.transform().set_rotation(euler(0, 0, 10));
