@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 
 namespace engine {
 
