@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
 
 namespace engine {
 
