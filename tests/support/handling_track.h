@@ -18,7 +18,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 #include "game/vehicle/bike_control.h"
 
 namespace handling {
