@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "engine/core/coroutine.h"
+#include "engine/core/input.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
-#include "engine/platform/input.h"
 
 namespace engine {
 

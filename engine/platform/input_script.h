@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/data_file.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 
 namespace engine {
 

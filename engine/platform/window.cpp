@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 #include "engine/platform/input_script.h"
 #include "probe.h"
 #include "support/test_engine.h"

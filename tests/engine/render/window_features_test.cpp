@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/platform/input.h"
 #include "engine/render/screenshot_capture.h"
 #include "engine/render/static_batching.h"
 #include "render_scene.h"
