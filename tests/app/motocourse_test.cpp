@@ -48,4 +48,24 @@ TEST(Motocourse, RefusesBadOptionsAndScenes) {
     EXPECT_NE(out.find("not valid JSON"), std::string::npos);
 }
 
+TEST(Motocourse, EachCommandLineCaseHasItsMessageAndStatus) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--version", 0, "motocourse 0."},
+        {"--vehicle 10 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
+        {"--vehicle -1 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
+        {"--vehicle 9 --headless --scene Demo --frames 1", 0, ""},
+        {"--data /nonexistent/data --headless --frames 1", 2, "no game data (a folder with scenes/) in /nonexistent/data"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_motocourse(c.args, &out), c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    }
+}
+
 }  // namespace
