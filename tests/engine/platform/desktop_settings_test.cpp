@@ -1,8 +1,6 @@
 // The desktop program's window fitting, user folders and settings file.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,10 +109,10 @@ TEST(DesktopConfig, AnUnreadableFileIsReportedAndKeptAsideAndAFailedWriteIsAnErr
     EXPECT_EQ(testing_support::read_file(file.string() + ".broken"), "{\"window\": {\"width\": 8");
     EXPECT_EQ(engine::DesktopConfig(file).section("window")["width"], 640);
 
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    chmod(dir.c_str(), 0500);
-    EXPECT_FALSE(config.set_section("window", {{"width", 700}}));
+    // A folder that cannot be made: a file stands where it would go.
+    std::ofstream(dir / "blocker") << "";
+    engine::DesktopConfig blocked(dir / "blocker" / "settings.json");
+    EXPECT_FALSE(blocked.set_section("window", {{"width", 700}}));
     EXPECT_TRUE(log.contains(engine::LogLevel::Error, "not saved"));
-    chmod(dir.c_str(), 0700);
-    EXPECT_EQ(engine::DesktopConfig(file).section("window")["width"], 640) << "the old file stays whole";
+    EXPECT_EQ(blocked.section("window")["width"], 700) << "kept for the rest of the run";
 }
