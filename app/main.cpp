@@ -8,9 +8,37 @@
 #include "app/startup.h"
 #include "app/subsystems.h"
 #include "engine/core/engine.h"
+#include "engine/core/output_file.h"
+#include "engine/core/trace.h"
 #include "engine/platform/application.h"
 #include "engine/platform/user_folders.h"
 #include "engine/platform/window.h"
+
+namespace {
+
+// Everything that can be refused is refused before a file is opened for writing: a bad option must
+// not cost the trace of an earlier run, nor an input script that is also named as an output.
+bool check_before_writing(const app::Options& o, std::string* error) {
+    if (!o.watches.empty() && o.trace.empty()) {
+        *error = "--watch needs --trace";
+        return false;
+    }
+    for (auto& w : o.watches)
+        if (!engine::Trace::check_watch(w, error)) return false;
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}};
+    for (size_t i = 0; i < std::size(files); ++i)
+        for (size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].second->empty() && !files[j].second->empty() &&
+                engine::same_file(*files[i].second, *files[j].second)) {
+                *error = std::string(files[i].first) + " and " + files[j].first + " name the same file '" +
+                         *files[j].second + "'";
+                return false;
+            }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -21,6 +49,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     app::Options options = *parsed;
+    if (!check_before_writing(options, &error)) {
+        std::fprintf(stderr, "motocourse: %s\n", error.c_str());
+        return 2;
+    }
     engine::user_folders::set_program_name("motocourse");
 
     engine::Engine engine;
@@ -41,9 +73,9 @@ int main(int argc, char** argv) {
     }
 
     app::remember_window(engine);
-    if (!options.screenshot.empty()) {
-        // Every run that asked for a picture has a window, on screen or off.
-        if (!engine.subsystem<engine::Window>()->save_last_frame(options.screenshot)) return 1;
-    }
+    // Every run that asked for a picture has a window, on screen or off.
+    if (!options.screenshot.empty() && !engine.subsystem<engine::Window>()->save_last_frame(options.screenshot))
+        return 1;
+    if (!app::finish_trace(running)) return 1;
     return 0;
 }

@@ -21,20 +21,20 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     engine.set_content_roots({*data.found});
     engine::log::debug("data: " + data.found->string());
 
-    if (!options.trace.empty()) {
-        running.trace = std::make_unique<engine::Trace>(engine, options.trace);
-        if (!running.trace->ok()) return 1;
-        for (auto& w : options.watches)
-            if (!running.trace->add_watch(w)) return 2;
-    } else if (!options.watches.empty()) {
-        std::fprintf(stderr, "motocourse: --watch needs --trace\n");
-        return 2;
-    }
-
     if (!options.input.empty()) {
         auto script = engine::InputScript::load(options.input);
         if (!script) return 2;
         engine.add_subsystem(std::make_unique<engine::InputScriptPlayer>(engine, std::move(*script)));
+    }
+
+    // A trace that cannot be written whole ends the run: it is the record the run was asked for.
+    if (!options.trace.empty()) {
+        running.trace = std::make_unique<engine::Trace>(engine, options.trace);
+        if (!running.trace->ok()) {
+            finish_trace(running);
+            return 1;
+        }
+        for (auto& w : options.watches) running.trace->add_watch(w);
     }
 
     if (!install_subsystems(engine, options, *data.found)) return 1;
@@ -43,6 +43,12 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;
     if (!engine.load_scene_now(options.scene)) return 1;
     return std::nullopt;
+}
+
+bool finish_trace(Running& running) {
+    if (!running.trace || (running.trace->ok() && running.trace->close())) return true;
+    std::fprintf(stderr, "motocourse: the trace failed: %s\n", running.trace->error().c_str());
+    return false;
 }
 
 }  // namespace app

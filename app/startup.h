@@ -19,4 +19,7 @@ struct Running {
 // to stop with, after the reason was said.
 std::optional<int> start_game(engine::Engine& engine, Options& options, Running& running);
 
+// Closes the trace, if there is one. False, after saying why, when it could not be written whole.
+bool finish_trace(Running& running);
+
 }  // namespace app

@@ -1,9 +1,9 @@
 #pragma once
 // The desktop program's settings: one JSON document, settings.json in the user's config folder, with
 // a section per concern ("window" for the window's place and size; key mappings and the like add
-// their own). It is read once, on first use; each change writes the whole document back at once
-// through a temporary file and a rename, so that a crash or a full disk leaves the old file or the
-// new one, never half of it. A file that cannot be read as settings is reported once and kept aside
+// their own). It is read once, on first use; each change writes the whole document back with
+// write_file_atomic (engine/core/output_file.h), so that a crash or a full disk leaves the old file
+// or the new one, never half of it. A file that cannot be read as settings is reported once and kept aside
 // (settings.json.broken) when the settings are next saved, never overwritten unseen.
 
 #include <filesystem>

@@ -163,6 +163,9 @@ TEST(Display, TheProgramsWindowFitsTheScreenAndNoDisplayIsSaidPlainly) {
     EXPECT_EQ(im.w, 1280);
     EXPECT_EQ(im.h, 720);
     EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+    // A screenshot that cannot be written is an error, not a success.
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot /dev/full", &out), 1) << out;
+    EXPECT_NE(out.find("screenshot: cannot write '/dev/full': No space left on device"), std::string::npos) << out;
 
     // A display that is not there: a run of some frames says so and goes on headless, drawing off
     // screen for its picture; a run that would never end stops at once.
