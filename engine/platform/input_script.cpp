@@ -1,34 +1,33 @@
 #include "engine/platform/input_script.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace engine {
 
 std::optional<InputScript> InputScript::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::error("input script '" + file.string() + "' cannot be read");
+    std::string text, error;
+    if (!read_file_bounded(file, kLimits.max_bytes, &text, &error)) {
+        log::error("input script '" + file.string() + "' " + error);
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string());
+    return parse(text, file.string());
 }
 
 std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& label) {
     using nlohmann::json;
-    json doc = json::parse(text, nullptr, false);
     auto bad = [&](const std::string& what) {
         log::error("input script '" + label + "': " + what);
         return std::nullopt;
     };
-    if (doc.is_discarded()) return bad("not valid JSON");
+    std::string error;
+    auto parsed = parse_json_bounded(text, kLimits, &error);
+    if (!parsed) return bad(error);
+    const json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array())
         return bad("expected {\"events\": [...]}");
     InputScript script;
@@ -78,8 +77,11 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
                 if (!m["arg"].is_string()) return bad(where + ": a message \"arg\" is a text");
                 ev.arg = m["arg"].get<std::string>();
             }
+        } else if (e.contains("focus")) {
+            if (text_of("focus") != "lost") return bad(where + ": \"focus\" can only be \"lost\"");
+            ev.kind = Event::Kind::FocusLost;
         } else {
-            return bad(where + ": expected one of key, axis, click, press, release, message");
+            return bad(where + ": expected one of key, axis, click, press, release, message, focus");
         }
         script.events_.push_back(std::move(ev));
     }
@@ -100,6 +102,7 @@ void InputScript::apply(Engine& engine) {
             case Event::Kind::Press: in.push_widget_event({WidgetEvent::Kind::Press, e.name}); break;
             case Event::Kind::Release: in.push_widget_event({WidgetEvent::Kind::Release, e.name}); break;
             case Event::Kind::Message: engine.post_message(e.name, e.method, e.arg); break;
+            case Event::Kind::FocusLost: in.lose_focus(); break;
         }
     }
 }

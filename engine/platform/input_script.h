@@ -5,13 +5,15 @@
 //   {"frame": 90, "click": "Canvas/Pause"}                 press and release of a widget
 //   {"frame": 90, "press": "Canvas/Forward"}, "release"    press or release alone
 //   {"frame": 200, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
+//   {"frame": 300, "focus": "lost"}                        the window loses focus
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/platform/input.h"
+#include "engine/core/data_file.h"
+#include "engine/core/input.h"
 
 namespace engine {
 
@@ -19,6 +21,9 @@ class Engine;
 
 class InputScript {
 public:
+    // A recorded ride may be long: an hour at 60 frames a second with a few events each.
+    static constexpr JsonLimits kLimits{.max_bytes = size_t{32} << 20, .max_entries = 1'000'000};
+
     // Nullopt, with a logged error naming the file and the event, when the script is not valid.
     static std::optional<InputScript> load(const std::filesystem::path& file);
     static std::optional<InputScript> parse(const std::string& text, const std::string& label);
@@ -31,7 +36,7 @@ public:
 private:
     struct Event {
         long long frame = 0;
-        enum class Kind { Key, Axis, Click, Press, Release, Message } kind = Kind::Key;
+        enum class Kind { Key, Axis, Click, Press, Release, Message, FocusLost } kind = Kind::Key;
         Key key = Key::Space;
         bool down = false;
         std::string name;  // axis name, widget path, or message object

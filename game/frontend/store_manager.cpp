@@ -3,10 +3,10 @@
 #include <array>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
 #include "game/frontend/smooth_camera_2d.h"
 #include "game/host/android_tool.h"
 #include "game/progress/data_utility.h"
@@ -47,6 +47,13 @@ void click() { PlaySound::instance->PlayButtonSound(); }
 data_utility& progress() { return *data_utility::instance; }
 
 }  // namespace
+
+bool Store_Manager::ratings(int index, Ratings& out) {
+    if (!in_table(index)) return false;
+    const VehicleRow& row = vehicle_table()[index];
+    out = {row.speed, row.brake, row.torque};
+    return true;
+}
 
 int32_t* Store_Manager::price_of(int index) {
     if (!in_table(index) || !vehicle_table()[index].price) return nullptr;

@@ -1,7 +1,9 @@
 // The executable end to end: options, scene loading, traces.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "support/test_engine.h"
 
@@ -46,6 +48,72 @@ TEST(Motocourse, RefusesBadOptionsAndScenes) {
     std::ofstream(bad_input) << "{";
     EXPECT_EQ(run_motocourse("--headless --scene Demo --input " + bad_input, &out), 2);
     EXPECT_NE(out.find("not valid JSON"), std::string::npos);
+}
+
+TEST(Motocourse, EachCommandLineCaseHasItsMessageAndStatus) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--version", 0, "motocourse 0."},
+        {"--vehicle 10 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
+        {"--vehicle -1 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
+        {"--vehicle 9 --headless --scene Demo --frames 1", 0, ""},
+        {"--data /nonexistent/data --headless --frames 1", 2, "no game data (a folder with scenes/) in /nonexistent/data"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_motocourse(c.args, &out), c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    }
+}
+
+TEST(MotocourseOutputs, AFileNamedAsInputAndOutputOrABadWatchTruncatesNothing) {
+    std::string input = temp_path("both.json");
+    const std::string script = R"({"events": [{"frame": 1, "key": "K", "state": "down"}]})";
+    std::ofstream(input) << script;
+    std::filesystem::remove(input + ".link");
+    std::filesystem::create_symlink(input, input + ".link");
+    std::string out;
+    for (const std::string& trace : {input, input + ".link"}) {
+        EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --input " + input + " --trace " + trace, &out), 2);
+        EXPECT_NE(out.find("--input and --trace name the same file"), std::string::npos) << out;
+        EXPECT_EQ(read_file(input), script);
+    }
+
+    std::string trace = temp_path("kept.jsonl");
+    std::ofstream(trace) << "the last run's trace\n";
+    EXPECT_EQ(run_motocourse("--headless --scene Demo --trace " + trace + " --watch Beacon:DemoBeacon.nothing", &out), 2);
+    EXPECT_NE(out.find("DemoBeacon has no field 'nothing'"), std::string::npos) << out;
+    EXPECT_EQ(read_file(trace), "the last run's trace\n");
+
+    // A headless run draws its picture off screen, and a picture that cannot be written fails the run.
+    EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --screenshot /dev/full", &out, "ASAN_OPTIONS=detect_leaks=0"), 1);
+    EXPECT_NE(out.find("screenshot: cannot write '/dev/full': No space left on device"), std::string::npos) << out;
+}
+
+TEST(MotocourseOutputs, ATraceThatCannotBeWrittenEndsTheRunWithAMessage) {
+    std::string out;
+    EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --trace /dev/full", &out), 1);
+    EXPECT_NE(out.find("motocourse: the trace failed: cannot write '/dev/full': No space left on device"),
+              std::string::npos)
+        << out;
+
+    // A disk that fills during the run: the file may grow to 8 KiB, the whole trace would be ~25 KiB.
+    std::string trace = temp_path("filled.jsonl");
+    EXPECT_EQ(run_motocourse("--headless --scene BikeTest --frames 300 --fps 60 --input " MOTO_TEST_DATA
+                             "/input/bike_throttle_brake.json --watch Bike:BikeControl.speed --trace " + trace,
+                             &out, "trap '' XFSZ; ulimit -f 16;"),
+              1);
+    EXPECT_NE(out.find("the trace failed: cannot write '" + trace + "': File too large"), std::string::npos) << out;
+    std::string text = read_file(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 8192u);
+    EXPECT_EQ(text.back(), '\n');  // whole lines only
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_FALSE(engine::Json::parse(line, nullptr, false).is_discarded()) << line;
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/platform/input.h"
 #include "game/props/animated_traps.h"
 #include "game/props/rigid_fall.h"
 #include "game/props/rotate_.h"
@@ -188,7 +188,8 @@ TEST(PropsTest, TheTurningBladeKnocksTheBikeOffItsLine) {
         ASSERT_TRUE(c.loaded);
         if (!turning) c.find("TurningBlade/Blade").get_component<game::rotate_>()->set_enabled(false);
         auto& bike = ride_bike(c, {12, 0.7f, -4});
-        c.e->input().set_axis_override("Vertical", 0.5f);
+        // A little throttle lowers the rear wheel's speed ceiling: the bike rolls up at about 5 m/s.
+        c.e->input().set_axis_override("Vertical", 0.03f);
         float off_line = 0;
         for (int i = 0; i < 240; ++i) {
             c.e.frames(1);

@@ -1,7 +1,7 @@
 #pragma once
 // What the player does this frame: keys, the named axes "Horizontal" and "Vertical", the button
-// "Jump", pointers and touches for the widgets, the device's tilt. Fed by SDL (window.cpp) or by an
-// input script; the components only read.
+// "Jump", pointers and touches for the widgets, the device's tilt. The platform fills it (the window
+// from its devices, an input script from its events); the components only read.
 
 #include <array>
 #include <optional>
@@ -59,6 +59,9 @@ public:
     // The device's acceleration in g; desktops have none and read (0, 0, 0).
     Vec3 acceleration() const { return acceleration_; }
     bool has_accelerometer() const { return has_accelerometer_; }
+    // The program lost the player's attention this frame (its window lost focus, the phone's activity
+    // went to the background).
+    bool focus_lost() const { return focus_lost_; }
 
     // --- feeding -----------------------------------------------------------------------------------
     // Start of a frame: edges of the last frame are forgotten.
@@ -75,6 +78,7 @@ public:
     void pointer_up(int id, Vec2 pos);
     void set_acceleration(Vec3 a, bool present) { acceleration_ = a; has_accelerometer_ = present; }
     void release_all();
+    void lose_focus() { focus_lost_ = true; }
 
     void push_widget_event(WidgetEvent e) { widget_events_.push_back(std::move(e)); }
     std::vector<WidgetEvent> take_widget_events() { return std::exchange(widget_events_, {}); }
@@ -97,6 +101,7 @@ private:
     std::vector<WidgetEvent> widget_events_;
     Vec3 acceleration_{0, 0, 0};
     bool has_accelerometer_ = false;
+    bool focus_lost_ = false;
     mutable std::vector<std::string> unknown_logged_;
 };
 
