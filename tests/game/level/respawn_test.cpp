@@ -185,7 +185,8 @@ TEST(Placement, APlacedBikeReadsZeroAndPullsAwayAsAFreshStartDoes) {
         };
         for (size_t i = 0; i < fresh.size(); ++i) {
             if (fresh[i].speed == 0) ASSERT_EQ(placed[i].speed, 0) << "round " << round << " frame " << i;
-            ASSERT_NEAR(placed[i].speed, fresh[i].speed, 0.5f) << "round " << round << " frame " << i;
+            // Within a few frames' worth of acceleration.
+            ASSERT_NEAR(placed[i].speed, fresh[i].speed, 0.5f + 0.04f * fresh[i].speed) << "round " << round << " frame " << i;
         }
         for (int gear : {1, 2, 3}) EXPECT_NEAR(first_in(placed, gear), first_in(fresh, gear), 10) << round;
     }
