@@ -323,6 +323,8 @@ ENGINE_REGISTER_COMPONENT(Game_Manager) {
         .method("tttjili", &Game_Manager::tttjili)
         .method("watch_videoTo_Reposition", &Game_Manager::watch_videoTo_Reposition)
         .method("grant_Reward_InGamePlay", &Game_Manager::grant_Reward_InGamePlay)
+        .method("revive_video_watched", &Game_Manager::revive_video_watched)
+        .method("reposition_video_watched", &Game_Manager::reposition_video_watched)
         .method("grant_revive_reward", &Game_Manager::grant_revive_reward)
         .method("granted_reposition", &Game_Manager::granted_reposition)
         .method("switch_control", &Game_Manager::switch_control)

@@ -92,6 +92,10 @@ public:
     void tttjili();
     void watch_videoTo_Reposition();
     void grant_Reward_InGamePlay();
+    // The host's report of a watched video: the revive video arms the revive (tttjili) and grants
+    // it, the reposition video grants the reposition it armed.
+    void revive_video_watched();
+    void reposition_video_watched();
     void grant_revive_reward();
     void granted_reposition();
     void switch_control();

@@ -45,7 +45,15 @@ void hide_small_banner() {
 
 void request_revive_video(Game_Manager& manager) {
     host_call("the revive video", [&] {
-        AndroidTool::single().CallAdEvent(AndroidToolEnum::DeLock1, AdCallBack(&manager, &Game_Manager::tttjili));
+        AndroidTool::single().CallAdEvent(AndroidToolEnum::DeLock1,
+                                          AdCallBack(&manager, &Game_Manager::revive_video_watched));
+    });
+}
+
+void request_reposition_video(Game_Manager& manager) {
+    host_call("the reposition video", [&] {
+        AndroidTool::single().CallAdEvent(AndroidToolEnum::DeLock1,
+                                          AdCallBack(&manager, &Game_Manager::reposition_video_watched));
     });
 }
 

@@ -19,9 +19,11 @@ void button_sound();
 void request_interstitial();
 // Asks the ad manager to hide its small banner; nothing when there is no manager or banner.
 void hide_small_banner();
-// Asks the host for the rewarded unlock video; the controller's tttjili runs when the host reports
-// it watched. A failing host call is logged, as for the interstitial.
+// Ask the host for the rewarded video; the controller's revive_video_watched or
+// reposition_video_watched runs when the host reports it watched. A failing host call is logged, as
+// for the interstitial.
 void request_revive_video(Game_Manager& manager);
+void request_reposition_video(Game_Manager& manager);
 
 // The store's chosen vehicle number and its "store entered" flag.
 int chosen_vehicle();

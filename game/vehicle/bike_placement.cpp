@@ -11,18 +11,10 @@ namespace game {
 
 namespace {
 
-// The bike takes the target's whole orientation, not only its heading. It jumps there (a sweep of
-// the held body would read as thousands of km/h on the next step), and its engine and gearbox start
-// as at the start of the level: a gear change just before the placement does not hold the box in
-// gear 0, and the engine speed of the ride before does not drive the wheels in reverse.
+// The bike takes the target's whole orientation, not only its heading. It jumps there: a sweep of
+// the held body would read as thousands of km/h on the next step.
 void place(BikeControl& bike, engine::Transform& target) {
-    bike.speed = 0;
-    bike.currentGear = 0;
-    bike.accel = 0;
-    bike.shiftDelay = 0;
-    bike.motorRPM = 0;
-    bike.wantedRPM = 0;
-    bike.Backward = false;
+    bike.restart_drive();
     bike.myRigidbody->set_kinematic(true);
     bike.myRigidbody->teleport(target.position(), target.rotation());
     bike.start_sequence("reset_kinematic", bike.reset_kinematic());
@@ -30,6 +22,18 @@ void place(BikeControl& bike, engine::Transform& target) {
 }
 
 }  // namespace
+
+// A gear change just before a placement must not hold the box in gear 0, nor the engine speed of the
+// ride before drive the wheels in reverse.
+void BikeControl::restart_drive() {
+    speed = 0;
+    currentGear = 0;
+    accel = 0;
+    shiftDelay = 0;
+    motorRPM = 0;
+    wantedRPM = 0;
+    Backward = false;
+}
 
 void BikeControl::resetCar_at_CheckPoint() { place(*this, *spawn_point); }
 

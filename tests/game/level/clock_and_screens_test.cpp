@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/widgets.h"
+#include "game/kits/car_controller.h"
 #include "game/level/checkpoint.h"
 #include "game/level/game_manager.h"
 #include "game/level/load_level.h"
@@ -151,6 +152,10 @@ TEST(Checkpoints, MoveTheRespawnOrTheRepositionPointOfThePassingBike) {
     respawn1.on_trigger_enter(collider);  // riding back through an earlier one
     EXPECT_EQ(level.bike().spawn_point.get(), respawn1.near_Checkpoint.get());
     EXPECT_EQ(level.bike().reposition_point.get(), repo.near_Checkpoint.get());
+    // The car component on the vehicle keeps the same points (its reset is the revive reward's).
+    auto& car = *level.vehicle->get_component<game::CarController>();
+    EXPECT_EQ(car.spawn_point.get(), respawn1.near_Checkpoint.get());
+    EXPECT_EQ(car.reposition_point.get(), repo.near_Checkpoint.get());
 }
 
 TEST(LoadingScreen, FillsItsSliderIn101FramesThenLoads) {
