@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/platform/application.h"
 #include "game/frontend/store_manager.h"
 #include "game/level/game_manager.h"
 #include "game/progress/data_utility.h"
@@ -361,4 +362,37 @@ TEST(HostFailure, AFailingInterstitialCostsThePlayerNothing) {
         EXPECT_EQ(level.host->count("chaping"), 2);
         EXPECT_EQ(log.count_level(engine::LogLevel::Error), 2);
     }
+}
+
+// On the desktop an interstitial covers the failure screen and the respawn offer. The Escape that
+// closes it is the ad's: the offer is not declined (which asked for a new ad, so Escape could never
+// clear the failure screen), and the failure screen does not open again.
+TEST(HostOverlay, TheEscapeThatClosesTheAdChangesNothingInTheLevel) {
+    const bool was_headless = engine::Application::headless();
+    engine::Application::set_headless(false);
+    for (bool offer : {true, false}) {
+        LevelOptions o;
+        o.desktop_host = true;
+        Level level(o);
+        level.begin();
+        LogCapture log;
+        if (offer) {
+            level.gm().respawn_vehicle();
+        } else {
+            level.gm().current_Status = GameStatus::Game_Failed;
+            level.frames(1);
+        }
+        const GameStatus status = level.gm().current_Status;
+        ASSERT_TRUE(level.desktop->interstitial_showing()) << offer;
+        level.press_back();
+        EXPECT_FALSE(level.desktop->interstitial_showing()) << offer;
+        EXPECT_EQ(level.gm().current_Status, status) << offer;
+        EXPECT_TRUE(level.shown("Canvas/Failed")) << offer;
+        EXPECT_EQ(log.count("sb"), offer ? 0 : 1) << offer;
+        // The next Escape is the player's again.
+        level.frames(1);
+        level.press_back();
+        EXPECT_EQ(log.count("sb"), offer ? 1 : 2) << offer;
+    }
+    engine::Application::set_headless(was_headless);
 }
