@@ -37,7 +37,8 @@ struct Pointer {
     bool released = false;  // went up this frame
 };
 
-// A widget event from an input script: press and release of the widget at an object path.
+// A widget event from an input script: a press and release where the widget at an object path is on
+// the screen (the widget system makes a pointer of it).
 struct WidgetEvent {
     enum class Kind { Click, Press, Release } kind = Kind::Click;
     std::string path;

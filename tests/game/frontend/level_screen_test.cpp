@@ -42,6 +42,7 @@ TEST_F(Levels, PickingALevelRecordsItAndReachesTheStoreFourSecondsLater) {
     game::handover::isLoadingADShow() = true;
     open_list();
     quiet();
+    seconds(0.6f);  // the list slides in from the right before a level can be pressed
     click(std::string(kContent) + "Level3");
     EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_EQ(game::Store_Manager::selected_level, "Level3");
