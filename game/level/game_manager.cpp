@@ -232,7 +232,17 @@ void Game_Manager::onNextClick() {
     level_links::button_sound();
 }
 
-void Game_Manager::start_loading() { engine::Engine::current().load_scene(menuLevelName); }
+// A menu that does not load leaves the player in the level with its dialogs, not under the loading
+// panel.
+void Game_Manager::start_loading() {
+    engine::Ref<Game_Manager> self(this);
+    engine::Engine::current().load_scene(menuLevelName, [self](const std::string& reason) {
+        auto* gm = self.get();
+        if (!gm) return;
+        engine::log::error("the level could not be left: " + reason);
+        if (auto* panel = gm->loading_panel.get()) panel->set_active(false);
+    });
+}
 
 void Game_Manager::reset_time() {
     if (!isTimeBased) return;
