@@ -32,6 +32,8 @@ UiSystem::UiSystem(Engine& engine, Fonts fonts)
     // Said at once, window or not: text would fall back to ImGui's own small font.
     for (auto* f : {&fonts_.regular, &fonts_.bold})
         if (!readable(*f)) log::error("font '" + f->string() + "' not found; text is drawn with the built-in font");
+    if (!fonts_.fallback.empty() && !readable(fonts_.fallback))
+        log::error("font '" + fonts_.fallback.string() + "' not found; Chinese text is drawn as question marks");
     ui::set_screen_size(ui::kVirtualScreen);
 }
 
@@ -517,7 +519,7 @@ void UiSystem::gui_begin() {
     Window* w = Window::current();
     if (renderer_ && &renderer_->window() != w) renderer_.reset();
     if (w && !renderer_ && !renderer_failed_) {
-        renderer_ = UiRenderer::create(*w, fonts_.regular, fonts_.bold);
+        renderer_ = UiRenderer::create(*w, fonts_.regular, fonts_.bold, fonts_.fallback);
         renderer_failed_ = !renderer_;
     }
     if (w) ui::set_screen_size(w->window_size());

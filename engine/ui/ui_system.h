@@ -27,10 +27,12 @@ namespace engine {
 class UiRenderer;
 struct GuiContext;
 
-// The font files text is drawn with.
+// The font files text is drawn with; the fallback gives every widget the glyphs the two lack (the
+// game's Chinese texts).
 struct UiFonts {
     std::filesystem::path regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::filesystem::path bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::filesystem::path fallback = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 };
 
 class UiSystem final : public Subsystem {
