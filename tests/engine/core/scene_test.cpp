@@ -96,7 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "object 'A': field 'transform.position': expected [x, y, z]"},
         BadScene{R"({"objects": [{"tag": "x"}]})", "every object needs a name"},
         BadScene{R"({"objects": [{"prefab": "../scenes/CoreScene"}]})", "is not a plain prefab name"},
-        BadScene{R"({"objects": [{"prefab": "loop"}]})", "prefabs nest too deep"}));
+        BadScene{R"({"objects": [{"prefab": "loop"}]})", "prefabs nest too deep"},
+        // Numbers past their field's type: 1e39 would become infinity in a float.
+        BadScene{R"({"objects": [{"name": "A", "transform": {"position": [1e39, 0, 0]}}]})",
+                 "object 'A': field 'transform.position': expected a finite number within about +-3.4e38, not 1e+39"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": 2147483648}]}]})",
+                 "field 'Probe.value': expected a whole number from -2147483648 to 2147483647, not 2147483648"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": -18446744073709551615}]}]})",
+                 "field 'Probe.value': expected a whole number"}));
 
 TEST(Scenes, BadNamesAndFilesAreRefusedAndTheSceneGoesOn) {
     testing_support::TestEngine e("Current");
