@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/session.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
@@ -13,9 +14,10 @@
 
 namespace app {
 
-void install_subsystems(engine::Engine& engine, Options& options) {
+void install_subsystems(engine::Engine& engine, Options& options, const Platform& platform) {
+    if (platform.input) engine.add_subsystem(platform.input(engine));
     // The window first: it pumps the devices before anything reads input, and shows the frame last.
-    if (!options.headless) {
+    if (!options.headless && !platform.windowless) {
         if (auto window = engine::Window::open(engine, "Moto Course")) {
             engine::Window& w = *window;
             if (!options.screenshot.empty()) w.keep_last_frame(true);
@@ -33,7 +35,9 @@ void install_subsystems(engine::Engine& engine, Options& options) {
     // Headless runs have no audio device; sources keep their state and play nothing.
     engine.add_subsystem(options.headless ? engine::AudioSystem::without_device() : engine::AudioSystem::with_device());
     // The host last: it reads whether the run ended up headless when it shows an ad.
-    if (options.host == "none")
+    if (platform.host)
+        engine.add_subsystem(platform.host(engine));
+    else if (options.host == "none")
         engine.add_subsystem(std::make_unique<engine::NoneHost>());
     else
         engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine));

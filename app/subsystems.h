@@ -1,13 +1,15 @@
 #pragma once
-// The engine's parts that the executable switches on: one place, so that each area adds its line.
+// The engine's parts that the game switches on: one place, so that each area adds its line.
 
 #include "app/options.h"
 #include "engine/core/engine.h"
 
 namespace app {
 
-// Adds the subsystems before the first scene loads. `options.headless` may be set here when no
-// display can be had.
-void install_subsystems(engine::Engine& engine, Options& options);
+struct Platform;
+
+// Adds the subsystems before the first scene loads. `options.headless` is set here when no display
+// can be had.
+void install_subsystems(engine::Engine& engine, Options& options, const Platform& platform);
 
 }  // namespace app
