@@ -16,11 +16,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "motocourse: %s\n%s", error.c_str(), app::usage());
         return 2;
     }
+    auto said = [](const std::string& why, int code) {
+        if (!why.empty()) std::fprintf(stderr, "motocourse: %s\n", why.c_str());
+        return code;
+    };
+
     app::Platform platform;
     platform.content_roots = {MOTO_SOURCE_CONTENT, MOTO_GENERATED_CONTENT};
     int code = 0;
-    auto session = app::Session::start(*options, std::move(platform), &code);
-    if (!session) return code;
+    auto session = app::Session::start(*options, std::move(platform), &code, &error);
+    if (!session) return said(error, code);
     // Headless (asked for, or for want of a display) at real time: held to 60 frames a second.
     const bool paced = session->options().headless && !session->options().fps;
 
@@ -30,8 +35,8 @@ int main(int argc, char** argv) {
         auto now = clock::now();
         session->frame(std::chrono::duration<float>(now - last).count());
         last = now;
-        // A headless run at real time still paces itself like a 60 Hz display.
         if (paced) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
-    return session->finish();
+    code = session->finish();
+    return said(session->error(), code);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/options.h"
@@ -35,9 +36,11 @@ struct Platform {
 
 class Session {
 public:
-    // Starts the run. On failure returns nullptr and sets `exit_code` (1: the run could not start,
-    // for instance a missing scene or an unwritable trace; 2: the options do not make sense).
-    static std::unique_ptr<Session> start(Options options, Platform platform, int* exit_code);
+    // Starts the run. Everything the options can be refused for is refused before any file is
+    // opened for writing. On failure returns nullptr and sets `exit_code` (1: the run could not
+    // start, for instance a missing scene or an unwritable trace; 2: the options do not make sense)
+    // and `error` (empty when the engine's log has said why already).
+    static std::unique_ptr<Session> start(Options options, Platform platform, int* exit_code, std::string* error);
     ~Session();
 
     engine::Engine& engine() { return *engine_; }
@@ -45,11 +48,14 @@ public:
 
     // One frame that took `real_seconds`; with --fps the fixed frame time is used instead.
     void frame(float real_seconds);
-    // The player quit, or the frames that --frames asked for have run.
+    // The player quit, the frames that --frames asked for have run, or the run failed (its trace
+    // could not be written).
     bool finished() const;
     long long frames_run() const { return frames_run_; }
-    // Ends the run (the --screenshot of the last frame); the exit code of the program.
+    // Ends the run (the --screenshot of the last frame, the trace closed); the exit code of the
+    // program, with error() saying why when it is not 0.
     int finish();
+    const std::string& error() const { return error_; }
 
 private:
     Session() = default;
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Trace> trace_;  // after the engine: it goes first
     long long frames_run_ = 0;
+    std::string error_;
 };
 
 }  // namespace app

@@ -10,7 +10,9 @@
 #include "engine/platform/host.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/host_overlay.h"
 #include "engine/ui/ui_system.h"
+#include "game/host/desktop_contract.h"
 
 namespace app {
 
@@ -35,12 +37,14 @@ void install_subsystems(engine::Engine& engine, Options& options, const Platform
     // Headless runs have no audio device; sources keep their state and play nothing.
     engine.add_subsystem(options.headless ? engine::AudioSystem::without_device() : engine::AudioSystem::with_device());
     // The host last: it reads whether the run ended up headless when it shows an ad.
-    if (platform.host)
+    if (platform.host) {
         engine.add_subsystem(platform.host(engine));
-    else if (options.host == "none")
+    } else if (options.host == "none") {
         engine.add_subsystem(std::make_unique<engine::NoneHost>());
-    else
-        engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine));
+    } else {
+        engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine, game::desktop_contract()));
+        engine.add_subsystem(std::make_unique<engine::HostOverlay>(engine));
+    }
 }
 
 }  // namespace app

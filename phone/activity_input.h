@@ -15,7 +15,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/subsystem.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 
 namespace phone {
 

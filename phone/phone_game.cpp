@@ -76,14 +76,13 @@ bool PhoneGame::start(const std::string& data_folder, int width, int height, con
     input_.clear();
     int code = 0;
     try {
-        session_ = app::Session::start(std::move(*options), std::move(platform), &code);
+        session_ = app::Session::start(std::move(*options), std::move(platform), &code, &error);
     } catch (const std::exception& e) {
-        engine::log::error(std::string("phone: the game could not start: ") + e.what());
+        error = e.what();
         session_.reset();
-        return false;
     }
     if (!session_) {
-        engine::log::error("phone: the game could not start (exit code " + std::to_string(code) + ")");
+        engine::log::error("phone: the game could not start" + (error.empty() ? std::string() : ": " + error));
         return false;
     }
     paused_ = false;
@@ -122,6 +121,7 @@ int PhoneGame::stop() {
     std::lock_guard lock(mutex_);
     if (!session_) return 0;
     const int code = session_->finish();
+    if (code != 0 && !session_->error().empty()) engine::log::error("phone: " + session_->error());
     session_.reset();
     input_.clear();
     paused_ = false;

@@ -1,8 +1,6 @@
 #include "engine/core/scene_loader.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 
@@ -10,7 +8,13 @@ namespace engine {
 
 namespace {
 
-constexpr int kMaxPrefabDepth = 16;
+// What one load (a scene or a prefab instance, with every prefab it pulls in) may make and read.
+struct LoadBudget {
+    const SceneLimits& limits;
+    size_t objects = 0;
+    size_t components = 0;
+    size_t bytes = 0;
+};
 
 struct PendingFields {
     Component* component;
@@ -41,14 +45,16 @@ private:
 
 class Builder {
 public:
-    Builder(Engine& engine, std::string file, int depth) : engine_(engine), ctx_(std::move(file)), depth_(depth) {}
+    // `prefab_depth` counts the prefab files above this one; `base_depth` the objects above its roots.
+    Builder(Engine& engine, std::string file, int prefab_depth, LoadBudget& budget, int base_depth)
+        : engine_(engine), ctx_(std::move(file)), depth_(prefab_depth), budget_(budget), base_depth_(base_depth) {}
 
     std::vector<SceneObject*> build(const Json& doc) {
         try {
             if (!doc.is_object()) fail("", "", "the file must hold an object with \"objects\"");
             auto it = doc.find("objects");
             if (it == doc.end() || !it->is_array()) fail("", "", "missing the list \"objects\"");
-            for (auto& entry : *it) ctx_.roots.push_back(&object(entry, nullptr, ""));
+            for (auto& entry : *it) ctx_.roots.push_back(&object(entry, nullptr, "", base_depth_));
             apply_fields(ctx_, pending_);
             apply_overrides();
         } catch (...) {
@@ -75,15 +81,33 @@ private:
         built_.clear();
     }
 
-    SceneObject& object(const Json& entry, SceneObject* parent, const std::string& parent_path) {
+    void check_short(const Json& text, const std::string& path, const char* field) {
+        if (text.get_ref<const std::string&>().size() > budget_.limits.max_name_bytes)
+            fail(path, field, "longer than " + std::to_string(budget_.limits.max_name_bytes) + " bytes");
+    }
+
+    void count_object(const std::string& path) {
+        if (++budget_.objects > budget_.limits.max_objects)
+            fail(path, "", "the load makes more than " + std::to_string(budget_.limits.max_objects) +
+                               " objects, the limit of one scene (prefabs included)");
+    }
+
+    // `depth` is the number of objects above this one, prefab instances included. Recursion is bounded
+    // by the depth limit, so a deep nest in a file is an error and not a stack overflow.
+    SceneObject& object(const Json& entry, SceneObject* parent, const std::string& parent_path, int depth) {
         if (!entry.is_object()) fail(parent_path, "", "an object entry must be a JSON object");
+        if (depth >= budget_.limits.max_depth)
+            fail(parent_path, "children",
+                 "objects nest more than " + std::to_string(budget_.limits.max_depth) + " levels deep (prefabs included)");
         SceneObject* obj = nullptr;
         std::string path;
         if (auto p = entry.find("prefab"); p != entry.end()) {
             if (!p->is_string()) fail(parent_path, "prefab", "expected a prefab name");
-            obj = &prefab(p->get<std::string>(), parent_path);
+            check_short(*p, parent_path, "prefab");
+            obj = &prefab(p->get<std::string>(), parent_path, depth);
             if (auto n = entry.find("name"); n != entry.end()) {
                 if (!n->is_string()) fail(parent_path, "name", "expected a text");
+                check_short(*n, parent_path, "name");
                 obj->set_name(n->get<std::string>());
             }
             path = join(parent_path, obj->name());
@@ -95,9 +119,11 @@ private:
             auto n = entry.find("name");
             if (n == entry.end() || !n->is_string() || n->get<std::string>().empty())
                 fail(parent_path, "name", "every object needs a name");
+            check_short(*n, parent_path, "name");
+            path = join(parent_path, n->get<std::string>());
+            count_object(path);
             obj = &engine_.make_detached_object(n->get<std::string>());
             built_.push_back(obj);
-            path = join(parent_path, obj->name());
         }
         if (parent) obj->transform().set_parent(&parent->transform(), false);
 
@@ -106,6 +132,7 @@ private:
                 continue;
             if (key == "tag") {
                 if (!value.is_string()) fail(path, "tag", "expected a text");
+                check_short(value, path, "tag");
                 obj->set_tag(value.get<std::string>());
             } else if (key == "active") {
                 if (!value.is_boolean()) fail(path, "active", "expected true or false");
@@ -126,7 +153,7 @@ private:
         }
         if (auto ch = entry.find("children"); ch != entry.end()) {
             if (!ch->is_array()) fail(path, "children", "expected a list");
-            for (auto& child : *ch) object(child, obj, path);
+            for (auto& child : *ch) object(child, obj, path, depth + 1);
         }
         return *obj;
     }
@@ -163,6 +190,9 @@ private:
         if (t == cj.end() || !t->is_string()) fail(path, "components", "a component needs a \"type\"");
         std::string type = t->get<std::string>();
         if (type == "Transform") fail(path, "components", "the transform is set with \"transform\"");
+        if (++budget_.components > budget_.limits.max_components)
+            fail(path, type, "the load makes more than " + std::to_string(budget_.limits.max_components) +
+                                 " components, the limit of one scene (prefabs included)");
         auto c = TypeRegistry::get().create(type);
         if (!c) fail(path, type, "unknown component type '" + type + "'");
         Component* raw = c.get();
@@ -194,15 +224,16 @@ private:
         }
     }
 
-    SceneObject& prefab(const std::string& name, const std::string& parent_path) {
+    SceneObject& prefab(const std::string& name, const std::string& parent_path, int depth) {
         if (!is_plain_content_name(name))
             fail(parent_path, "prefab", "'" + name + "' is not a plain prefab name");
-        if (depth_ >= kMaxPrefabDepth) fail(parent_path, "prefab", "prefabs nest too deep (a prefab holds itself?)");
+        if (depth_ >= budget_.limits.max_prefab_depth)
+            fail(parent_path, "prefab", "prefabs nest too deep (a prefab holds itself?)");
         auto file = engine_.find_content(std::filesystem::path("prefabs") / (name + ".json"));
         if (!file) fail(parent_path, "prefab", "prefab '" + name + "' not found");
         std::vector<SceneObject*> objs;
         try {
-            objs = load_file(engine_, *file, depth_ + 1);
+            objs = load_file(engine_, *file, depth_ + 1, budget_, depth);
         } catch (const SceneError& e) {
             fail(parent_path, "prefab", e.what());
         }
@@ -250,15 +281,20 @@ private:
     }
 
 public:
-    static std::vector<SceneObject*> load_file(Engine& engine, const std::filesystem::path& file, int depth) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw SceneError(file.string() + ": cannot be read");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        Json doc = Json::parse(ss.str(), nullptr, false);
-        if (doc.is_discarded()) throw SceneError(file.string() + ": not valid JSON");
-        Builder b(engine, file.string(), depth);
-        return b.build(doc);
+    static std::vector<SceneObject*> load_file(Engine& engine, const std::filesystem::path& file, int prefab_depth,
+                                               LoadBudget& budget, int base_depth) {
+        std::string text, error;
+        if (!read_file_bounded(file, kDataFileLimits.max_bytes, &text, &error))
+            throw SceneError(file.string() + ": " + error);
+        // Every instance of a prefab reads its file again: bound the sum, not only each file.
+        budget.bytes += text.size();
+        if (budget.bytes > budget.limits.max_bytes)
+            throw SceneError(file.string() + ": the load reads more than " + std::to_string(budget.limits.max_bytes) +
+                             " bytes of scene and prefab files, the limit of one scene");
+        auto doc = parse_json_bounded(text, kDataFileLimits, &error);
+        if (!doc) throw SceneError(file.string() + ": " + error);
+        Builder b(engine, file.string(), prefab_depth, budget, base_depth);
+        return b.build(*doc);
     }
 
 private:
@@ -270,6 +306,8 @@ private:
     Engine& engine_;
     FileContext ctx_;
     int depth_;
+    LoadBudget& budget_;
+    int base_depth_;
     std::vector<SceneObject*> built_;
     std::vector<PendingFields> pending_;
     std::vector<Override> overrides_;
@@ -283,11 +321,13 @@ bool is_plain_content_name(std::string_view name) {
 }
 
 std::vector<SceneObject*> SceneLoader::build_file(const std::filesystem::path& file) {
-    return Builder::load_file(engine_, file, 0);
+    LoadBudget budget{limits_};
+    return Builder::load_file(engine_, file, 0, budget, 0);
 }
 
 std::vector<SceneObject*> SceneLoader::build_json(const Json& doc, const std::string& file_label) {
-    Builder b(engine_, file_label, 0);
+    LoadBudget budget{limits_};
+    Builder b(engine_, file_label, 0, budget, 0);
     return b.build(doc);
 }
 

@@ -10,7 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 #include "screen_points.h"
 
 using testing_support::phone_data;
