@@ -3,40 +3,48 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
-#include <utility>
 
 #include "app/options.h"
-#include "app/session.h"
+#include "app/startup.h"
+#include "app/subsystems.h"
+#include "engine/core/engine.h"
+#include "engine/core/trace.h"
+#include "engine/platform/application.h"
+#include "engine/platform/user_folders.h"
+#include "engine/platform/window.h"
 
 int main(int argc, char** argv) {
     std::string error;
-    auto options = app::parse_options(argc, argv, &error);
-    if (!options) {
+    auto parsed = app::parse_options(argc, argv, &error);
+    if (!parsed) {
         if (error.empty()) return 0;
         std::fprintf(stderr, "motocourse: %s\n%s", error.c_str(), app::usage());
         return 2;
     }
-    auto said = [](const std::string& why, int code) {
-        if (!why.empty()) std::fprintf(stderr, "motocourse: %s\n", why.c_str());
-        return code;
-    };
+    app::Options options = *parsed;
+    engine::user_folders::set_program_name("motocourse");
 
-    app::Platform platform;
-    platform.content_roots = {MOTO_SOURCE_CONTENT, MOTO_GENERATED_CONTENT};
-    int code = 0;
-    auto session = app::Session::start(*options, std::move(platform), &code, &error);
-    if (!session) return said(error, code);
-    // Headless (asked for, or for want of a display) at real time: held to 60 frames a second.
-    const bool paced = session->options().headless && !session->options().fps;
+    engine::Engine engine;
+    app::Running running;
+    if (auto status = app::start_game(engine, options, running)) return *status;
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
-    while (!session->finished()) {
+    const float fixed_dt = options.fps ? 1.0f / *options.fps : 0.0f;
+    for (long long frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        if (engine::Application::quit_requested()) break;
         auto now = clock::now();
-        session->frame(std::chrono::duration<float>(now - last).count());
+        float real_dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        if (paced) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+        engine.frame(options.fps ? fixed_dt : real_dt);
+        // A headless run at real time still paces itself like a 60 Hz display.
+        if (options.headless && !options.fps) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
-    code = session->finish();
-    return said(session->error(), code);
+
+    app::remember_window(engine);
+    // Every run that asked for a picture has a window, on screen or off.
+    if (!options.screenshot.empty() && !engine.subsystem<engine::Window>()->save_last_frame(options.screenshot))
+        return 1;
+    if (!app::finish_trace(running)) return 1;
+    return 0;
 }

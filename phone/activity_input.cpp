@@ -78,22 +78,25 @@ void ActivityInput::tilt(float x, float y, float z) {
     tilt_ = engine::Vec3{-x, -y, -z} / kStandardGravity;
 }
 
-void ActivityInput::release_all() {
+void ActivityInput::lose_focus() {
     std::lock_guard lock(mutex_);
     events_.clear();
-    release_ = true;
+    focus_lost_ = true;
 }
 
 void ActivityInput::clear() {
     std::lock_guard lock(mutex_);
     events_.clear();
     tilt_.reset();
-    release_ = false;
+    focus_lost_ = false;
 }
 
 void ActivityInput::apply(engine::Input& input) {
     std::lock_guard lock(mutex_);
-    if (std::exchange(release_, false)) input.release_all();
+    if (std::exchange(focus_lost_, false)) {
+        input.release_all();
+        input.lose_focus();
+    }
     if (tilt_) input.set_acceleration(*tilt_, true);
 
     // Keys and fingers that have had their edge in this frame.

@@ -38,9 +38,10 @@ public:
     // The accelerometer in m/s² along the screen's axes (x right, y up, z out of the screen), as
     // Android measures it: a phone lying flat reads (0, 0, +9.81).
     void tilt(float x, float y, float z);
-    // Everything held lets go at the next frame, as when the desktop's window loses focus; what was
+    // The activity went to the background: at the next frame everything held lets go and the game
+    // hears that it lost the player's attention, as when the desktop's window loses focus. What was
     // queued is dropped.
-    void release_all();
+    void lose_focus();
     void clear();
 
     // The game's thread, at the start of a frame: hands over this frame's share.
@@ -61,7 +62,7 @@ private:
     std::mutex mutex_;
     std::deque<Event> events_;
     std::optional<engine::Vec3> tilt_;
-    bool release_ = false;
+    bool focus_lost_ = false;
 };
 
 // Takes the activity's input at the start of every frame.

@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
 #include "engine/platform/jni_host.h"
 
 #ifdef __ANDROID__
@@ -41,7 +42,7 @@ bool PhoneGame::start(const std::string& data_folder, int width, int height, con
     log_to_logcat();
 #endif
     std::lock_guard lock(mutex_);
-    if (session_) {
+    if (engine_) {
         engine::log::error("phone: the game is running already; stop it before starting it again");
         return false;
     }
@@ -62,67 +63,80 @@ bool PhoneGame::start(const std::string& data_folder, int width, int height, con
     std::string error;
     auto options = app::parse_options(static_cast<int>(argv.size()), argv.data(), &error);
     if (!options) {
-        engine::log::error("phone: " + (error.empty() ? std::string("--help starts no game") : error));
+        engine::log::error("phone: " + (error.empty() ? std::string("--help and --version start no game") : error));
         return false;
     }
+    options->data = data_folder;
 
     app::Platform platform;
-    platform.content_roots = {data_folder};
     platform.windowless = true;
     platform.screen = engine::Vec2{static_cast<float>(width), static_cast<float>(height)};
     platform.host = host_;
     platform.input = [this](engine::Engine& e) { return std::make_unique<ActivityInputDevice>(e.input(), input_); };
+    platform.say = [](const std::string& why) { engine::log::error("phone: " + why); };
 
     input_.clear();
-    int code = 0;
+    engine_ = std::make_unique<engine::Engine>();
+    std::optional<int> status;
     try {
-        session_ = app::Session::start(std::move(*options), std::move(platform), &code, &error);
+        status = app::start_game(*engine_, *options, running_, platform);
     } catch (const std::exception& e) {
-        error = e.what();
-        session_.reset();
+        engine::log::error(std::string("phone: the game could not start: ") + e.what());
+        status = 1;
     }
-    if (!session_) {
-        engine::log::error("phone: the game could not start" + (error.empty() ? std::string() : ": " + error));
+    if (status) {
+        running_ = {};
+        engine_.reset();
         return false;
     }
+    options_ = std::move(*options);
+    frames_run_ = 0;
     paused_ = false;
     last_frame_ = Clock::now();
     return true;
 }
 
+bool PhoneGame::over() const {
+    return !engine_ || engine::Application::quit_requested() || (options_.frames > 0 && frames_run_ >= options_.frames) ||
+           (running_.trace && !running_.trace->ok());
+}
+
 bool PhoneGame::frame(float seconds) {
     std::lock_guard lock(mutex_);
-    if (!session_ || session_->finished()) return false;
+    if (over()) return false;
     if (paused_) return true;
     const auto now = Clock::now();
     if (!(seconds > 0)) seconds = std::chrono::duration<float>(now - last_frame_).count();
     last_frame_ = now;
-    session_->frame(seconds);
-    return !session_->finished();
+    engine_->frame(options_.fps ? 1.0f / *options_.fps : seconds);
+    ++frames_run_;
+    return !over();
 }
 
 void PhoneGame::pause() {
     std::lock_guard lock(mutex_);
-    if (!session_ || paused_) return;
+    if (!engine_ || paused_) return;
     paused_ = true;
-    input_.release_all();
-    if (auto* audio = session_->engine().subsystem<engine::AudioSystem>()) audio->set_paused(true);
+    input_.lose_focus();
+    if (auto* audio = engine_->subsystem<engine::AudioSystem>()) audio->set_paused(true);
 }
 
 void PhoneGame::resume() {
     std::lock_guard lock(mutex_);
-    if (!session_ || !paused_) return;
+    if (!engine_ || !paused_) return;
     paused_ = false;
     last_frame_ = Clock::now();
-    if (auto* audio = session_->engine().subsystem<engine::AudioSystem>()) audio->set_paused(false);
+    if (auto* audio = engine_->subsystem<engine::AudioSystem>()) audio->set_paused(false);
 }
 
 int PhoneGame::stop() {
     std::lock_guard lock(mutex_);
-    if (!session_) return 0;
-    const int code = session_->finish();
-    if (code != 0 && !session_->error().empty()) engine::log::error("phone: " + session_->error());
-    session_.reset();
+    if (!engine_) return 0;
+    app::Platform platform;
+    platform.say = [](const std::string& why) { engine::log::error("phone: " + why); };
+    const int code = app::finish_trace(running_, platform) ? 0 : 1;
+    running_ = {};
+    engine_.reset();
     input_.clear();
     paused_ = false;
     return code;
@@ -130,7 +144,7 @@ int PhoneGame::stop() {
 
 bool PhoneGame::running() const {
     std::lock_guard lock(mutex_);
-    return session_ != nullptr;
+    return engine_ != nullptr;
 }
 
 bool PhoneGame::paused() const {

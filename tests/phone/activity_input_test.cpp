@@ -88,7 +88,7 @@ TEST(ActivityInput, ACancelledGestureLetsGoOffTheScreen) {
     EXPECT_LT(in.pointers()[0].position.x, 0) << "a button under it must not count a click";
 }
 
-TEST(ActivityInput, ReleaseAllLetsGoOfWhatIsHeldAtTheNextFrameAndDropsWhatWasQueued) {
+TEST(ActivityInput, LosingFocusLetsGoOfWhatIsHeldAtTheNextFrameAndDropsWhatWasQueued) {
     Input in;
     ActivityInput queue;
     queue.key(keycode::kDpadUp, true);
@@ -97,9 +97,10 @@ TEST(ActivityInput, ReleaseAllLetsGoOfWhatIsHeldAtTheNextFrameAndDropsWhatWasQue
     ASSERT_TRUE(in.get_key(Key::Up));
 
     queue.key(keycode::kSpace, true);
-    queue.release_all();
+    queue.lose_focus();
     EXPECT_TRUE(in.get_key(Key::Up)) << "nothing changes between frames";
     next_frame(in, queue);
+    EXPECT_TRUE(in.focus_lost());
     EXPECT_TRUE(in.get_key_up(Key::Up));
     EXPECT_FALSE(in.get_key(Key::Space));
     ASSERT_EQ(in.pointers().size(), 1u);

@@ -35,7 +35,7 @@ TEST(PhoneGame, StartsOnceOnADataFolderAndSaysWhyItWillNot) {
         {phone_data(), 0, 720, kMenu, "0x720 pixels"},
         {phone_data(), 1280, 720, {"--bogus"}, "unknown option --bogus"},
         {phone_data(), 1280, 720, {"--headless", "--scene", "Nowhere"}, "scene 'Nowhere' not found"},
-        {"/nonexistent", 1280, 720, kMenu, "scene 'Menu' not found"},
+        {"/nonexistent", 1280, 720, kMenu, "no game data (a folder with scenes/) in /nonexistent"},
     };
     for (auto& c : cases) {
         engine::LogCapture log;

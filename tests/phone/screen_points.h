@@ -12,7 +12,8 @@
 
 namespace testing_support {
 
-inline std::string phone_data() { return std::string(MOTO_PHONE_DIR) + "/data"; }
+// The data folder the build gathers for the game.
+inline std::string phone_data() { return MOTO_GENERATED_CONTENT; }
 
 // A game driven as the activity drives it, talking to a host that only logs.
 inline std::unique_ptr<phone::PhoneGame> phone_without_jvm() {

@@ -145,31 +145,33 @@ TEST(StandIn, AReportForALevelThePlayerHasLeftIsHarmless) {
 
 TEST(StandIn, TheBackKeyAndAPauseFromTheActivityBehaveAsOnTheDesktop) {
     // The same ride twice: on the desktop from an input script, and on the stand-in from the
-    // activity's keys. The back key pauses and resumes the level; the activity's pause freezes the
-    // game and lets go of the held throttle, as the desktop does when its window loses focus; the
-    // player then presses it again.
+    // activity's keys. The back key pauses and resumes the level. The activity's pause is the
+    // desktop's window losing focus: the held throttle lets go and the level pauses; the back key
+    // resumes it and the player presses the throttle again.
     const auto desktop_script = write_script("desktop_keys", R"(
         {"frame": 30, "key": "Up", "state": "down"},
         {"frame": 200, "key": "Escape", "state": "down"}, {"frame": 201, "key": "Escape", "state": "up"},
         {"frame": 260, "key": "Escape", "state": "down"}, {"frame": 261, "key": "Escape", "state": "up"},
-        {"frame": 320, "key": "Up", "state": "up"},
-        {"frame": 340, "key": "Up", "state": "down"})");
+        {"frame": 320, "focus": "lost"}, {"frame": 320, "key": "Up", "state": "up"},
+        {"frame": 380, "key": "Escape", "state": "down"}, {"frame": 381, "key": "Escape", "state": "up"},
+        {"frame": 400, "key": "Up", "state": "down"})");
     const std::string watches = std::string(" --watch ") + kStatus +
                                 " --watch Game_Manager:Game_Manager.isPause --watch RedBike:BikeControl.speed";
     const std::string desktop_trace = temp_path("desktop_keys.jsonl");
     std::string out;
-    ASSERT_EQ(testing_support::run_motocourse("--headless --fps 60 --host none --scene Level1 --frames 400 --input " +
+    ASSERT_EQ(testing_support::run_motocourse("--headless --fps 60 --host none --scene Level1 --frames 480 --input " +
                                                   desktop_script + " --trace " + desktop_trace + watches,
                                               &out),
               0)
         << out;
 
     StandInRun r = run_standin("phone_keys",
-                        "--at 30:key:19:down --at 200:back --at 260:back --at 320:pause:300 --at 340:key:19:down",
-                        "--scene Level1 --frames 400" + watches);
+                               "--at 30:key:19:down --at 200:back --at 260:back --at 320:pause:300 --at 380:back "
+                               "--at 400:key:19:down",
+                               "--scene Level1 --frames 480" + watches);
     expect_clean(r);
     const auto desktop = read_trace(desktop_trace);
-    ASSERT_EQ(watch_frames(desktop, "Game_Manager:Game_Manager.isPause", true), std::vector<long long>{200});
+    ASSERT_EQ(watch_frames(desktop, "Game_Manager:Game_Manager.isPause", true), (std::vector<long long>{200, 320}));
     EXPECT_EQ(game_lines(r.trace), game_lines(desktop));
 }
 
@@ -197,7 +199,7 @@ TEST(StandIn, AHostMethodTheActivityLacksIsLoggedByNameAndTheGameRunsOn) {
                                     tap + " --at 90" + tap,
                         "--scene Store --frames 150 --input " + script + " --watch " + std::string(kCash));
     expect_clean(r);
-    EXPECT_EQ(r.count("[info] Kefu"), 1) << r.output;
+    EXPECT_GE(testing_support::first_log(r.trace, "Kefu"), 60);
     EXPECT_EQ(r.count("[error] "), 1) << r.output;
     EXPECT_NE(r.output.find("KeFu()V"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("java.lang.NoSuchMethodError"), std::string::npos) << r.output;
