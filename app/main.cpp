@@ -13,7 +13,38 @@
 #include "engine/platform/application.h"
 #include "engine/platform/input_script.h"
 #include "engine/platform/window.h"
+#include "engine/core/output_file.h"
 #include "game/frontend/store_manager.h"
+
+namespace {
+
+// Everything that can be refused is refused before a file is opened for writing: a bad option must
+// not cost the trace of an earlier run, nor an input script that is also named as an output.
+bool check_before_writing(const app::Options& o, std::string* error) {
+    if (!o.watches.empty() && o.trace.empty()) {
+        *error = "--watch needs --trace";
+        return false;
+    }
+    for (auto& w : o.watches)
+        if (!engine::Trace::check_watch(w, error)) return false;
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}};
+    for (size_t i = 0; i < std::size(files); ++i)
+        for (size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].second->empty() && !files[j].second->empty() &&
+                engine::same_file(*files[i].second, *files[j].second)) {
+                *error = std::string(files[i].first) + " and " + files[j].first + " name the same file '" +
+                         *files[j].second + "'";
+                return false;
+            }
+    if (o.headless && !o.screenshot.empty()) {
+        *error = "--screenshot needs a window, and --headless has none";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -24,20 +55,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     app::Options options = *parsed;
+    if (!check_before_writing(options, &error)) {
+        std::fprintf(stderr, "motocourse: %s\n", error.c_str());
+        return 2;
+    }
 
     engine::Engine engine;
     engine.set_content_roots({MOTO_SOURCE_CONTENT, MOTO_GENERATED_CONTENT});
-
-    std::unique_ptr<engine::Trace> trace;
-    if (!options.trace.empty()) {
-        trace = std::make_unique<engine::Trace>(engine, options.trace);
-        if (!trace->ok()) return 1;
-        for (auto& w : options.watches)
-            if (!trace->add_watch(w)) return 2;
-    } else if (!options.watches.empty()) {
-        std::fprintf(stderr, "motocourse: --watch needs --trace\n");
-        return 2;
-    }
 
     if (!options.input.empty()) {
         auto script = engine::InputScript::load(options.input);
@@ -45,9 +69,25 @@ int main(int argc, char** argv) {
         engine.add_subsystem(std::make_unique<engine::InputScriptPlayer>(engine, std::move(*script)));
     }
 
+    // A trace that cannot be written whole ends the run: it is the record the run was asked for.
+    std::unique_ptr<engine::Trace> trace;
+    auto trace_failed = [&] {
+        std::fprintf(stderr, "motocourse: the trace failed: %s\n", trace->error().c_str());
+        return 1;
+    };
+    if (!options.trace.empty()) {
+        trace = std::make_unique<engine::Trace>(engine, options.trace);
+        if (!trace->ok()) return trace_failed();
+        for (auto& w : options.watches) trace->add_watch(w);
+    }
+
     engine::Application::set_headless(options.headless);
     app::install_subsystems(engine, options);
     engine::Application::set_headless(options.headless);
+    if (!options.screenshot.empty() && !engine.subsystem<engine::Window>()) {
+        std::fprintf(stderr, "motocourse: --screenshot needs a window, and there is no display\n");
+        return 1;
+    }
 
     // The store's choice, as if the player had picked this vehicle before the level.
     if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;
@@ -62,16 +102,13 @@ int main(int argc, char** argv) {
         float real_dt = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.frame(options.fps ? fixed_dt : real_dt);
+        if (trace && !trace->ok()) return trace_failed();
         // A headless run at real time still paces itself like a 60 Hz display.
         if (options.headless && !options.fps) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
 
-    if (!options.screenshot.empty()) {
-        if (auto* window = engine.subsystem<engine::Window>()) {
-            if (!window->save_last_frame(options.screenshot)) return 1;
-        } else {
-            engine::log::info("headless run: nothing to capture for --screenshot " + options.screenshot);
-        }
-    }
+    if (!options.screenshot.empty() && !engine.subsystem<engine::Window>()->save_last_frame(options.screenshot))
+        return 1;
+    if (trace && !trace->close()) return trace_failed();
     return 0;
 }

@@ -9,7 +9,9 @@
 #include "engine/platform/host.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/host_overlay.h"
 #include "engine/ui/ui_system.h"
+#include "game/host/desktop_contract.h"
 
 namespace app {
 
@@ -33,10 +35,12 @@ void install_subsystems(engine::Engine& engine, Options& options) {
     // Headless runs have no audio device; sources keep their state and play nothing.
     engine.add_subsystem(options.headless ? engine::AudioSystem::without_device() : engine::AudioSystem::with_device());
     // The host last: it reads whether the run ended up headless when it shows an ad.
-    if (options.host == "none")
+    if (options.host == "none") {
         engine.add_subsystem(std::make_unique<engine::NoneHost>());
-    else
-        engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine));
+    } else {
+        engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine, game::desktop_contract()));
+        engine.add_subsystem(std::make_unique<engine::HostOverlay>(engine));
+    }
 }
 
 }  // namespace app

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_world.h"
-#include "engine/platform/input.h"
 #include "game/vehicle/bike_control.h"
 #include "ratio_reporter.h"
 

@@ -2,9 +2,9 @@
 // 200 buttons under a held pointer, against the same frame without the widget system.
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/platform/input.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "ratio_reporter.h"

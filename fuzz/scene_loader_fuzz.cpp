@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
@@ -11,11 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     engine::Engine e;
     e.reset_scene("Fuzz");
-    auto doc = engine::Json::parse(std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
-    if (doc.is_discarded()) return 0;
+    std::string error;
+    auto doc = engine::parse_json_bounded(std::string_view(reinterpret_cast<const char*>(data), size),
+                                          engine::kDataFileLimits, &error);
+    if (!doc) return 0;
     try {
         engine::SceneLoader loader(e);
-        auto built = loader.build_json(doc, "fuzz.json");
+        auto built = loader.build_json(*doc, "fuzz.json");
         e.commit_objects(built);
         e.run_frames(2);
     } catch (const engine::SceneError&) {

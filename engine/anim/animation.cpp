@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -187,18 +186,14 @@ struct AnimationClipLoader {
 
 std::shared_ptr<AnimationClip> AnimationClip::load(const std::filesystem::path& file) {
     const std::string where = "animation clip '" + file.string() + "'";
-    std::ifstream in(file);
-    if (!in) {
-        log::error(where + " cannot be read");
-        return nullptr;
-    }
-    Json doc = Json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        log::error(where + " is not valid JSON");
+    std::string error;
+    auto doc = read_json_file(file, kDataFileLimits, &error);
+    if (!doc) {
+        log::error(where + ": " + error);
         return nullptr;
     }
     try {
-        return AnimationClipLoader::parse(doc, file.stem().string());
+        return AnimationClipLoader::parse(*doc, file.stem().string());
     } catch (const ClipError& e) {
         log::error(where + ": " + e.what());
         return nullptr;

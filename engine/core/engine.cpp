@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "engine/core/coroutine.h"
+#include "engine/core/input.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
-#include "engine/platform/input.h"
 
 namespace engine {
 
@@ -80,11 +80,13 @@ SceneObject& Engine::make_detached_object(std::string name) {
 }
 
 void Engine::discard_detached(SceneObject& obj) {
-    auto it = std::find_if(detached_.begin(), detached_.end(), [&](auto& p) { return p.get() == &obj; });
-    if (it != detached_.end()) {
+    // A refused load discards newest first: search from the back, or a large refused file costs
+    // the square of its object count.
+    auto it = std::find_if(detached_.rbegin(), detached_.rend(), [&](auto& p) { return p.get() == &obj; });
+    if (it != detached_.rend()) {
         for (auto& c : (*it)->components_) c->end_life();
         (*it)->end_life();
-        detached_.erase(it);
+        detached_.erase(std::next(it).base());
     }
 }
 

@@ -1,19 +1,14 @@
 #include "engine/core/scene_loader.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {
 
 namespace {
-
-// Prefabs inside prefabs and scenes on bases: deep enough for any real file, and it stops a file
-// that holds itself.
-constexpr int kMaxNesting = 16;
 
 std::string join(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
@@ -87,8 +82,13 @@ struct Placement {
 // are applied in the order the files finish: a prefab's own values, then the overrides of the file
 // that places it, then those of the scene that builds on that file.
 struct Load {
-    explicit Load(Engine& e) : engine(e) {}
+    Load(Engine& e, const SceneLimits& l) : engine(e), limits(l) {}
     Engine& engine;
+    // What the load may make and read, prefabs and bases included.
+    const SceneLimits& limits;
+    size_t objects = 0;
+    size_t components = 0;
+    size_t bytes = 0;
     std::vector<SceneObject*> built;
     std::vector<std::unique_ptr<Json>> docs;
     std::vector<std::unique_ptr<Names>> names;
@@ -217,21 +217,27 @@ class FileBuilder {
 public:
     enum class Kind { Scene, Prefab };
 
-    FileBuilder(Load& load, std::string file, Names& names, Kind kind, int depth)
-        : load_(load), names_(names), kind_(kind), depth_(depth) {
+    // `depth` counts the files above this one (prefabs and bases); `base_depth` the objects above its
+    // roots, prefab instances included.
+    FileBuilder(Load& load, std::string file, Names& names, Kind kind, int depth, int base_depth)
+        : load_(load), names_(names), kind_(kind), depth_(depth), base_depth_(base_depth) {
         load_.contexts.push_back(std::make_unique<FileContext>(std::move(file), names));
         ctx_ = load_.contexts.back().get();
     }
 
     // Reads and parses a content file, and keeps the document for the values applied at the end.
     static const Json& read(Load& load, const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw SceneError(file.string() + ": cannot be read");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        Json doc = Json::parse(ss.str(), nullptr, false);
-        if (doc.is_discarded()) throw SceneError(file.string() + ": not valid JSON");
-        load.docs.push_back(std::make_unique<Json>(std::move(doc)));
+        std::string text, error;
+        if (!read_file_bounded(file, kDataFileLimits.max_bytes, &text, &error))
+            throw SceneError(file.string() + ": " + error);
+        // Every instance of a prefab reads its file again: bound the sum, not only each file.
+        load.bytes += text.size();
+        if (load.bytes > load.limits.max_bytes)
+            throw SceneError(file.string() + ": the load reads more than " + std::to_string(load.limits.max_bytes) +
+                             " bytes of scene and prefab files, the limit of one scene");
+        auto doc = parse_json_bounded(text, kDataFileLimits, &error);
+        if (!doc) throw SceneError(file.string() + ": " + error);
+        load.docs.push_back(std::make_unique<Json>(std::move(*doc)));
         return *load.docs.back();
     }
 
@@ -247,7 +253,7 @@ public:
         if (it != doc.end()) {
             if (!it->is_array()) fail(*ctx_, "", "", "missing the list \"objects\"");
             for (auto& entry : *it) {
-                SceneObject& root = object(entry, nullptr, "");
+                SceneObject& root = object(entry, nullptr, "", base_depth_);
                 names_.roots.emplace_back(root.name(), &root);
             }
         }
@@ -268,23 +274,42 @@ private:
         if (!name_json.is_string()) fail(*ctx_, "", "base", "expected a scene name");
         std::string name = name_json.get<std::string>();
         if (!is_plain_content_name(name)) fail(*ctx_, "", "base", "'" + name + "' is not a plain scene name");
-        if (depth_ >= kMaxNesting) fail(*ctx_, "", "base", "scenes build on each other too deep (a scene is its own base?)");
+        if (depth_ >= load_.limits.max_prefab_depth)
+            fail(*ctx_, "", "base", "scenes build on each other too deep (a scene is its own base?)");
         auto file = load_.engine.find_content(std::filesystem::path("scenes") / (name + ".json"));
         if (!file) fail(*ctx_, "", "base", "base scene '" + name + "' not found");
-        FileBuilder b(load_, file->string(), names_, Kind::Scene, depth_ + 1);
+        FileBuilder b(load_, file->string(), names_, Kind::Scene, depth_ + 1, base_depth_);
         b.build(read(load_, *file));
     }
 
     // --- objects --------------------------------------------------------------------------------
-    SceneObject& object(const Json& entry, SceneObject* parent, const std::string& parent_path) {
+    void check_short(const Json& text, const std::string& path, const char* field) {
+        if (text.get_ref<const std::string&>().size() > load_.limits.max_name_bytes)
+            fail(*ctx_, path, field, "longer than " + std::to_string(load_.limits.max_name_bytes) + " bytes");
+    }
+
+    void count_object(const std::string& path) {
+        if (++load_.objects > load_.limits.max_objects)
+            fail(*ctx_, path, "", "the load makes more than " + std::to_string(load_.limits.max_objects) +
+                                      " objects, the limit of one scene (prefabs included)");
+    }
+
+    // `depth` is the number of objects above this one, prefab instances included. Recursion is bounded
+    // by the depth limit, so a deep nest in a file is an error and not a stack overflow.
+    SceneObject& object(const Json& entry, SceneObject* parent, const std::string& parent_path, int depth) {
         if (!entry.is_object()) fail(*ctx_, parent_path, "", "an object entry must be a JSON object");
+        if (depth >= load_.limits.max_depth)
+            fail(*ctx_, parent_path, "children",
+                 "objects nest more than " + std::to_string(load_.limits.max_depth) + " levels deep (prefabs included)");
         SceneObject* obj = nullptr;
         std::string path;
         if (auto p = entry.find("prefab"); p != entry.end()) {
             if (!p->is_string()) fail(*ctx_, parent_path, "prefab", "expected a prefab name");
-            obj = &prefab(p->get<std::string>(), parent_path);
+            check_short(*p, parent_path, "prefab");
+            obj = &prefab(p->get<std::string>(), parent_path, depth);
             if (auto n = entry.find("name"); n != entry.end()) {
                 if (!n->is_string()) fail(*ctx_, parent_path, "name", "expected a text");
+                check_short(*n, parent_path, "name");
                 obj->set_name(n->get<std::string>());
             }
             path = join(parent_path, obj->name());
@@ -296,9 +321,11 @@ private:
             auto n = entry.find("name");
             if (n == entry.end() || !n->is_string() || n->get<std::string>().empty())
                 fail(*ctx_, parent_path, "name", "every object needs a name");
+            check_short(*n, parent_path, "name");
+            path = join(parent_path, n->get<std::string>());
+            count_object(path);
             obj = &load_.engine.make_detached_object(n->get<std::string>());
             load_.built.push_back(obj);
-            path = join(parent_path, obj->name());
         }
         if (parent) obj->transform().set_parent(&parent->transform(), false);
 
@@ -308,6 +335,7 @@ private:
                 continue;
             if (key == "tag") {
                 if (!value.is_string()) fail(*ctx_, path, "tag", "expected a text");
+                check_short(value, path, "tag");
                 obj->set_tag(value.get<std::string>());
             } else if (key == "active") {
                 if (!value.is_boolean()) fail(*ctx_, path, "active", "expected true or false");
@@ -328,7 +356,7 @@ private:
         }
         if (auto ch = entry.find("children"); ch != entry.end()) {
             if (!ch->is_array()) fail(*ctx_, path, "children", "expected a list");
-            for (auto& child : *ch) object(child, obj, path);
+            for (auto& child : *ch) object(child, obj, path, depth + 1);
         }
         return *obj;
     }
@@ -339,6 +367,9 @@ private:
         if (t == cj.end() || !t->is_string()) fail(*ctx_, path, "components", "a component needs a \"type\"");
         std::string type = t->get<std::string>();
         if (type == "Transform") fail(*ctx_, path, "components", "the transform is set with \"transform\"");
+        if (++load_.components > load_.limits.max_components)
+            fail(*ctx_, path, type, "the load makes more than " + std::to_string(load_.limits.max_components) +
+                                        " components, the limit of one scene (prefabs included)");
         auto c = TypeRegistry::get().create(type);
         if (!c) fail(*ctx_, path, type, "unknown component type '" + type + "'");
         Component* raw = c.get();
@@ -346,16 +377,17 @@ private:
         load_.pending.push_back({raw, &cj, path, ctx_});
     }
 
-    SceneObject& prefab(const std::string& name, const std::string& parent_path) {
+    SceneObject& prefab(const std::string& name, const std::string& parent_path, int depth) {
         if (!is_plain_content_name(name))
             fail(*ctx_, parent_path, "prefab", "'" + name + "' is not a plain prefab name");
-        if (depth_ >= kMaxNesting) fail(*ctx_, parent_path, "prefab", "prefabs nest too deep (a prefab holds itself?)");
+        if (depth_ >= load_.limits.max_prefab_depth)
+            fail(*ctx_, parent_path, "prefab", "prefabs nest too deep (a prefab holds itself?)");
         auto file = load_.engine.find_content(std::filesystem::path("prefabs") / (name + ".json"));
         if (!file) fail(*ctx_, parent_path, "prefab", "prefab '" + name + "' not found");
         load_.names.push_back(std::make_unique<Names>());
         Names& names = *load_.names.back();
         try {
-            FileBuilder b(load_, file->string(), names, Kind::Prefab, depth_ + 1);
+            FileBuilder b(load_, file->string(), names, Kind::Prefab, depth_ + 1, depth);
             b.build(read(load_, *file));
         } catch (const SceneError& e) {
             fail(*ctx_, parent_path, "prefab", e.what());
@@ -369,16 +401,17 @@ private:
     Names& names_;
     Kind kind_;
     int depth_;
+    int base_depth_;
     FileContext* ctx_ = nullptr;
 };
 
-std::vector<SceneObject*> build(Engine& engine, const std::string& label, FileBuilder::Kind kind,
-                                const std::function<const Json&(Load&)>& doc) {
-    Load load(engine);
+std::vector<SceneObject*> build(Engine& engine, const SceneLimits& limits, const std::string& label,
+                                FileBuilder::Kind kind, const std::function<const Json&(Load&)>& doc) {
+    Load load(engine, limits);
     try {
         load.names.push_back(std::make_unique<Names>());
         Names& names = *load.names.back();
-        FileBuilder b(load, label, names, kind, 0);
+        FileBuilder b(load, label, names, kind, 0, 0);
         b.build(doc(load));
         if (kind == FileBuilder::Kind::Prefab && names.roots.size() != 1)
             throw SceneError(label + ": a prefab holds exactly one root object");
@@ -398,17 +431,17 @@ bool is_plain_content_name(std::string_view name) {
 }
 
 std::vector<SceneObject*> SceneLoader::build_file(const std::filesystem::path& file) {
-    return build(engine_, file.string(), FileBuilder::Kind::Scene,
+    return build(engine_, limits_, file.string(), FileBuilder::Kind::Scene,
                  [&](Load& load) -> const Json& { return FileBuilder::read(load, file); });
 }
 
 std::vector<SceneObject*> SceneLoader::build_prefab_file(const std::filesystem::path& file) {
-    return build(engine_, file.string(), FileBuilder::Kind::Prefab,
+    return build(engine_, limits_, file.string(), FileBuilder::Kind::Prefab,
                  [&](Load& load) -> const Json& { return FileBuilder::read(load, file); });
 }
 
 std::vector<SceneObject*> SceneLoader::build_json(const Json& doc, const std::string& file_label) {
-    return build(engine_, file_label, FileBuilder::Kind::Scene, [&](Load&) -> const Json& { return doc; });
+    return build(engine_, limits_, file_label, FileBuilder::Kind::Scene, [&](Load&) -> const Json& { return doc; });
 }
 
 }  // namespace engine

@@ -56,6 +56,17 @@ class Transform;
 // separators, no "..".
 bool is_plain_content_name(std::string_view name);
 
+// What one load may make: a scene, or one prefab instance, with every prefab it pulls in. Files are
+// also held to the JSON limits of every data file (engine/core/data_file.h).
+struct SceneLimits {
+    int max_depth = 64;                       // objects above an object
+    int max_prefab_depth = 16;                // prefab files inside one another
+    size_t max_objects = 16384;
+    size_t max_components = 65536;
+    size_t max_bytes = size_t{64} << 20;      // all files read, a prefab once per instance
+    size_t max_name_bytes = 1024;             // object names, tags, prefab names
+};
+
 class SceneError : public std::runtime_error {
 public:
     explicit SceneError(const std::string& what) : std::runtime_error(what) {}
@@ -63,7 +74,7 @@ public:
 
 class SceneLoader {
 public:
-    explicit SceneLoader(Engine& engine) : engine_(engine) {}
+    explicit SceneLoader(Engine& engine, const SceneLimits& limits = {}) : engine_(engine), limits_(limits) {}
 
     // Builds the objects of a file off-scene; throws SceneError. The caller commits or discards them.
     std::vector<SceneObject*> build_file(const std::filesystem::path& file);
@@ -73,6 +84,7 @@ public:
 
 private:
     Engine& engine_;
+    SceneLimits limits_;
 };
 
 }  // namespace engine

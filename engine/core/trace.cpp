@@ -7,11 +7,8 @@
 
 namespace engine {
 
-Trace::Trace(Engine& engine, const std::string& file) : engine_(engine), out_(file, std::ios::binary | std::ios::trunc) {
-    if (!out_) {
-        log::error("cannot open the trace file '" + file + "'");
-        return;
-    }
+Trace::Trace(Engine& engine, const std::string& file) : engine_(engine) {
+    if (!out_.open(file)) return;
     log_listener_ = log::add_listener([this](const LogLine& line) { log(to_string(line.level), line.text); });
     engine_.set_trace(this);
 }
@@ -21,15 +18,17 @@ Trace::~Trace() {
     if (engine_.trace() == this) engine_.set_trace(nullptr);
 }
 
+bool Trace::close() { return out_.close(); }
+
 void Trace::write(nlohmann::ordered_json line) {
-    if (!out_) return;
+    if (!out_.ok()) return;
     nlohmann::ordered_json full;
     full["frame"] = engine_.frame_count();
     // Rounded so that the text of a line does not depend on how the sum of frame times was formed.
     full["time"] = std::round(engine_.unscaled_time() * 10000.0) / 10000.0;
     for (auto& [k, v] : line.items()) full[k] = v;
-    out_ << full.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    out_.flush();
+    // One write a line, straight to the file: a run that dies leaves every line before it.
+    out_.write(full.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
 }
 
 void Trace::scene(const std::string& name) { write({{"kind", "scene"}, {"name", name}}); }
@@ -42,28 +41,45 @@ void Trace::log(const char* level, const std::string& text) {
     write({{"kind", "log"}, {"level", level}, {"text", text}});
 }
 
-bool Trace::add_watch(const std::string& spec) {
-    // OBJECT_PATH:Component.field
+namespace {
+// OBJECT_PATH:Component.field
+bool split_watch(const std::string& spec, std::string* object, std::string* type, std::string* field,
+                 std::string* error) {
     auto colon = spec.rfind(':');
     auto dot = colon == std::string::npos ? std::string::npos : spec.find('.', colon);
     if (colon == std::string::npos || colon == 0 || dot == std::string::npos || dot == colon + 1 ||
         dot + 1 >= spec.size()) {
-        log::error("watch '" + spec + "' is not OBJECT_PATH:Component.field");
+        *error = "watch '" + spec + "' is not OBJECT_PATH:Component.field";
         return false;
     }
+    *object = spec.substr(0, colon);
+    *type = spec.substr(colon + 1, dot - colon - 1);
+    *field = spec.substr(dot + 1);
+    if (!TypeRegistry::get().find(*type)) {
+        *error = "watch '" + spec + "': unknown component type '" + *type + "'";
+        return false;
+    }
+    if (!TypeRegistry::get().find_field(*type, *field)) {
+        *error = "watch '" + spec + "': " + *type + " has no field '" + *field + "'";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool Trace::check_watch(const std::string& spec, std::string* error) {
+    std::string object, type, field;
+    return split_watch(spec, &object, &type, &field, error);
+}
+
+bool Trace::add_watch(const std::string& spec) {
     Watch w;
+    std::string error;
+    if (!split_watch(spec, &w.object, &w.type, &w.field, &error)) {
+        log::error(error);
+        return false;
+    }
     w.spec = spec;
-    w.object = spec.substr(0, colon);
-    w.type = spec.substr(colon + 1, dot - colon - 1);
-    w.field = spec.substr(dot + 1);
-    if (!TypeRegistry::get().find(w.type)) {
-        log::error("watch '" + spec + "': unknown component type '" + w.type + "'");
-        return false;
-    }
-    if (!TypeRegistry::get().find_field(w.type, w.field)) {
-        log::error("watch '" + spec + "': " + w.type + " has no field '" + w.field + "'");
-        return false;
-    }
     watches_.push_back(std::move(w));
     return true;
 }

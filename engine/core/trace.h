@@ -3,11 +3,11 @@
 // "kind": "log" (level, text), "scene" (name), "host" (method, args) and "watch" (path, value).
 // The same scene, input and frame rate give the same trace byte for byte.
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/output_file.h"
 #include "engine/core/registry.h"
 
 namespace engine {
@@ -19,7 +19,16 @@ public:
     // Opens `file` for writing; the engine's log lines are traced from now on.
     Trace(Engine& engine, const std::string& file);
     ~Trace();
-    bool ok() const { return static_cast<bool>(out_); }
+    // False once the file could not be opened or a line could not be written whole; error() says
+    // why. Nothing more is written after a failure: a trace with a gap would mislead.
+    bool ok() const { return out_.ok(); }
+    const std::string& error() const { return out_.error(); }
+    // Closes the file; false when that or any write failed.
+    bool close();
+
+    // Checks a watch before any trace is opened: false with `error` set when it is malformed or
+    // names a type or field that does not exist.
+    static bool check_watch(const std::string& spec, std::string* error);
 
     void scene(const std::string& name);
     void host(const std::string& method, const std::vector<std::string>& args);
@@ -39,7 +48,7 @@ private:
     void write(nlohmann::ordered_json line);
 
     Engine& engine_;
-    std::ofstream out_;
+    OutputFile out_;
     int log_listener_ = 0;
     std::vector<Watch> watches_;
 };

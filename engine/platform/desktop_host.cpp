@@ -1,16 +1,16 @@
 #include "engine/platform/desktop_host.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
-#include "engine/ui/gui.h"
 
 namespace engine {
 
 struct DesktopHost::State {
+    DesktopContract contract;
     bool interstitial = false;
     std::optional<float> video_left;
     std::string video_kind;
@@ -27,32 +27,31 @@ protected:
         auto state = state_.lock();
         if (!state) throw HostError("the desktop host is gone");
         const std::string call = describe_host_call(method, args);
-        auto expect_args = [&](size_t n) {
-            if (args.size() != n) throw HostError("the desktop host has no method " + call);
-        };
-        if (method == "chaping" || method == "ChaPing") {
-            expect_args(0);
+        const auto& methods = state->contract.methods;
+        auto found = std::find_if(methods.begin(), methods.end(), [&](const DesktopMethod& m) { return m.name == method; });
+        if (found == methods.end() || found->arguments != args.size()) throw HostError("the desktop host has no method " + call);
+        switch (found->action) {
+        case DesktopAction::Interstitial:
             if (Application::headless()) {
                 log::info("desktop host: interstitial (not shown in a headless run)");
             } else {
                 state->interstitial = true;
             }
-        } else if (method == "GameVideo1") {
-            expect_args(1);
+            break;
+        case DesktopAction::RewardedVideo:
             if (state->video_left) {
                 log::info("desktop host: a rewarded video is already playing");
                 return;
             }
             state->video_left = DesktopHost::kRewardedVideoSeconds;
-            state->video_kind = args[0];
-        } else if (method == "KeFu" || method == "MoreGame" || method == "Hide") {
-            expect_args(0);
+            state->video_kind = args.empty() ? std::string() : args[0];
+            break;
+        case DesktopAction::NoPage:
             log::info("desktop host: " + method + " has no page on the desktop");
-        } else if (method == "QuitGame") {
-            expect_args(0);
+            break;
+        case DesktopAction::Quit:
             Application::quit();
-        } else {
-            throw HostError("the desktop host has no method " + call);
+            break;
         }
     }
 
@@ -62,7 +61,9 @@ private:
 
 }  // namespace
 
-DesktopHost::DesktopHost(Engine& engine) : engine_(engine), state_(std::make_shared<State>()) {}
+DesktopHost::DesktopHost(Engine& engine, DesktopContract contract) : engine_(engine), state_(std::make_shared<State>()) {
+    state_->contract = std::move(contract);
+}
 
 DesktopHost::~DesktopHost() = default;
 
@@ -78,7 +79,7 @@ void DesktopHost::begin_frame() {
     *state_->video_left -= engine_.unscaled_delta_time();
     if (*state_->video_left > 0) return;
     state_->video_left.reset();
-    engine_.post_message(kReportObject, kReportMethod, state_->video_kind);
+    engine_.post_message(state_->contract.report_object, state_->contract.report_method, state_->video_kind);
 }
 
 void DesktopHost::before_update() {
@@ -87,34 +88,6 @@ void DesktopHost::before_update() {
     bool close = input.get_key_down(Key::Escape);
     for (const Pointer& p : input.pointers()) close = close || p.pressed;
     if (close) close_interstitial();
-}
-
-void DesktopHost::gui_begin() {
-    if (Application::headless()) return;
-    const bool video = state_->video_left.has_value();
-    if (!state_->interstitial && !video) return;
-    // Larger than any screen: the overlay covers the game whatever the window's size.
-    const Vec4 everything{0, 0, 16384, 16384};
-    GuiStyle big = GUI::skin().label;
-    big.fontSize = 36;
-    big.bold = true;
-    GuiStyle small = GUI::skin().label;
-    small.fontSize = 20;
-    std::string title, hint;
-    if (video) {
-        title = "Rewarded video";
-        hint = "The reward comes in " + std::to_string(static_cast<int>(std::ceil(*state_->video_left))) + " s";
-    } else {
-        title = "Advertisement";
-        hint = "Click, touch or press Escape to close";
-    }
-    const Color was = GUI::color;
-    GUI::color = {1, 1, 1, 1};
-    GUI::Window(0x4D43484F, everything, [&](int) {
-        GUI::Label({60, 60, 1000, 60}, title, big);
-        GUI::Label({60, 130, 1000, 40}, hint, small);
-    });
-    GUI::color = was;
 }
 
 }  // namespace engine

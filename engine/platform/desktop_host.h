@@ -1,13 +1,16 @@
 #pragma once
-// The host of desktop runs: it keeps the phone activity's contract so that the game's ads and service
-// pages can be seen and played through. An interstitial is a full-screen overlay that the player
-// closes (a click, a touch or Escape); a rewarded video is an overlay that counts down and then
-// reports the reward to "AndroidObj" as the phone's host does. Headless runs show nothing: an
-// interstitial is only logged and a rewarded video reports after its countdown of unscaled time.
+// The host of desktop runs: it stands in for the phone's activity so that the game's ads and service
+// pages can be seen and played through. The game gives it its contract: which host methods there
+// are, what the desktop does for each, and where a rewarded video's report goes. An interstitial is
+// a full-screen overlay that the player closes (a click, a touch or Escape); a rewarded video is an
+// overlay that counts down and then reports to the contract's object as the phone's host does.
+// Headless runs show nothing: an interstitial is only logged and a rewarded video reports after its
+// countdown of unscaled time. The overlays are drawn by the UI (engine/ui/host_overlay.h).
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/platform/host.h"
 
@@ -15,13 +18,32 @@ namespace engine {
 
 class Engine;
 
+// What the desktop does for a host method.
+enum class DesktopAction {
+    Interstitial,   // shows the overlay until the player closes it
+    RewardedVideo,  // counts down, then reports its one argument back
+    NoPage,         // the phone opens a page the desktop does not have: logged
+    Quit,           // the application quits
+};
+
+struct DesktopMethod {
+    std::string name;
+    DesktopAction action;
+    size_t arguments = 0;
+};
+
+struct DesktopContract {
+    std::vector<DesktopMethod> methods;
+    // Where a rewarded video's report goes: a message to this object and method.
+    std::string report_object;
+    std::string report_method;
+};
+
 class DesktopHost final : public Host {
 public:
     static constexpr float kRewardedVideoSeconds = 5.0f;  // s of unscaled time before the reward
-    static constexpr const char* kReportObject = "AndroidObj";
-    static constexpr const char* kReportMethod = "AdSuccessCallBack";
 
-    explicit DesktopHost(Engine& engine);
+    DesktopHost(Engine& engine, DesktopContract contract);
     ~DesktopHost() override;
 
     const char* kind() const override { return "desktop"; }
@@ -35,8 +57,6 @@ public:
 
     void begin_frame() override;
     void before_update() override;
-    // Inside the immediate GUI's pass (the host is installed after the widgets): the overlays.
-    void gui_begin() override;
 
     struct State;
 

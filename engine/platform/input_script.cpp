@@ -1,34 +1,33 @@
 #include "engine/platform/input_script.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace engine {
 
 std::optional<InputScript> InputScript::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::error("input script '" + file.string() + "' cannot be read");
+    std::string text, error;
+    if (!read_file_bounded(file, kLimits.max_bytes, &text, &error)) {
+        log::error("input script '" + file.string() + "' " + error);
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string());
+    return parse(text, file.string());
 }
 
 std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& label) {
     using nlohmann::json;
-    json doc = json::parse(text, nullptr, false);
     auto bad = [&](const std::string& what) {
         log::error("input script '" + label + "': " + what);
         return std::nullopt;
     };
-    if (doc.is_discarded()) return bad("not valid JSON");
+    std::string error;
+    auto parsed = parse_json_bounded(text, kLimits, &error);
+    if (!parsed) return bad(error);
+    const json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array())
         return bad("expected {\"events\": [...]}");
     InputScript script;

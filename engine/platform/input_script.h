@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/input.h"
+#include "engine/core/data_file.h"
+#include "engine/core/input.h"
 
 namespace engine {
 
@@ -19,6 +20,9 @@ class Engine;
 
 class InputScript {
 public:
+    // A recorded ride may be long: an hour at 60 frames a second with a few events each.
+    static constexpr JsonLimits kLimits{.max_bytes = size_t{32} << 20, .max_entries = 1'000'000};
+
     // Nullopt, with a logged error naming the file and the event, when the script is not valid.
     static std::optional<InputScript> load(const std::filesystem::path& file);
     static std::optional<InputScript> parse(const std::string& text, const std::string& label);

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
 
 namespace engine {
 
@@ -78,9 +79,20 @@ bool write_png(const std::string& file, int w, int h, const std::vector<unsigned
     std::error_code ec;
     auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    // Encoded in memory and written through the checked writer: stb's own file writing does not
+    // report a failed or short write.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
     if (w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * h * 4 ||
-        !stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4)) {
-        log::error("screenshot '" + file + "' could not be written");
+        !stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4)) {
+        log::error("screenshot '" + file + "' could not be encoded");
+        return false;
+    }
+    std::string error;
+    if (!write_file_atomic(file, png, &error)) {
+        log::error("screenshot: " + error);
         return false;
     }
     log::info("screenshot saved to " + file);

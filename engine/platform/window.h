@@ -55,7 +55,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Writes RGBA pixels (top row first) as a PNG, making the folder if needed; logs the outcome.
+// Writes RGBA pixels (top row first) as a PNG, making the folder if needed, through the checked
+// atomic writer; logs the outcome, a failed or short write as an error.
 bool write_png(const std::string& file, int width, int height, const std::vector<unsigned char>& rgba);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/quality.h"
@@ -71,22 +72,51 @@ ENGINE_REGISTER_COMPONENT(TrailRenderer) {
 
 // --- Texture ---------------------------------------------------------------------------------------
 
-std::shared_ptr<Texture> Texture::load(const std::filesystem::path& file) {
+std::shared_ptr<Texture> Texture::decode(std::string_view bytes, std::string* error) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        *error = "is too large";
+        return nullptr;
+    }
+    auto data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    if (!stbi_info_from_memory(data, size, &w, &h, &channels)) {
+        const char* why = stbi_failure_reason();
+        *error = std::string("could not be read (") + (why ? why : "unknown error") + ")";
+        return nullptr;
+    }
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+        *error = "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels; the limit is " +
+                 std::to_string(kMaxSide) + " on a side";
+        return nullptr;
+    }
+    unsigned char* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
     if (!pixels) {
-        log::error("texture '" + file.string() + "' could not be read (" + stbi_failure_reason() +
-                   "); meshes using it draw without it");
+        const char* why = stbi_failure_reason();
+        *error = std::string("could not be decoded (") + (why ? why : "unknown error") + ")";
         return nullptr;
     }
     auto t = std::make_shared<Texture>();
     t->width = w;
     t->height = h;
-    t->rgba.resize(static_cast<size_t>(w) * h * 4);
-    // Rows bottom first, as GL samples them with v up.
-    const size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y) std::copy_n(pixels + row * (h - 1 - y), row, t->rgba.data() + row * y);
+    t->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
     stbi_image_free(pixels);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::load(const std::filesystem::path& file) {
+    std::string bytes, error;
+    std::shared_ptr<Texture> t;
+    if (read_file_bounded(file, kMaxFileBytes, &bytes, &error)) t = decode(bytes, &error);
+    if (!t) {
+        log::error("texture '" + file.string() + "' " + error + "; meshes using it draw without it");
+        return nullptr;
+    }
+    // Rows bottom first, as GL samples them with v up.
+    const size_t row = static_cast<size_t>(t->width) * 4;
+    for (int y = 0; y < t->height / 2; ++y)
+        std::swap_ranges(t->rgba.data() + row * y, t->rgba.data() + row * (y + 1),
+                         t->rgba.data() + row * (t->height - 1 - y));
     return t;
 }
 

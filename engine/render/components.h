@@ -16,6 +16,11 @@ namespace engine {
 class Texture {
 public:
     static std::shared_ptr<Texture> load(const std::filesystem::path& file);  // PNG; logs and null on failure
+    // Image file bytes to pixels, rows top first; null with `error` set for what cannot be read or
+    // is larger than kMaxSide on a side (a damaged header must not make us allocate gigabytes).
+    static std::shared_ptr<Texture> decode(std::string_view bytes, std::string* error);
+    static constexpr int kMaxSide = 8192;
+    static constexpr size_t kMaxFileBytes = size_t{64} << 20;
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
     unsigned gl_texture = 0;  // uploaded lazily by the renderer

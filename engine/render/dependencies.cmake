@@ -1,3 +1,3 @@
-# Window, GL loading and image files for the window and the renderer.
-pkg_check_modules(MOTO_RENDER_DEPS REQUIRED IMPORTED_TARGET sdl2 epoxy stb)
-target_link_libraries(engine PUBLIC PkgConfig::MOTO_RENDER_DEPS)
+# render: OpenGL through libepoxy, image files read with stb.
+pkg_check_modules(MOTO_RENDER_DEPS REQUIRED IMPORTED_TARGET epoxy stb)
+target_link_libraries(engine_render PRIVATE PkgConfig::MOTO_RENDER_DEPS)

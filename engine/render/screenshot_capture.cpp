@@ -5,8 +5,8 @@
 #include <set>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/platform/input.h"
 #include "engine/platform/window.h"
 
 namespace engine {

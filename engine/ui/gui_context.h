@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/input.h"
 #include "engine/core/math.h"
-#include "engine/platform/input.h"
 
 namespace engine {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/subsystem.h"
-#include "engine/platform/input.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 

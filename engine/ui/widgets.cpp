@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stb_image.h>
 
+#include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -91,18 +91,13 @@ ENGINE_REGISTER_COMPONENT(CanvasGroup) {
 // --- sprites, text, images -------------------------------------------------------------------------
 
 std::shared_ptr<Sprite> Sprite::load(const std::filesystem::path& file) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 4);
-    if (!pixels) {
-        const char* why = stbi_failure_reason();
-        log::error("sprite '" + file.string() + "' could not be read: " + (why ? why : "unknown error"));
+    std::string bytes, error;
+    std::shared_ptr<Texture> tex;
+    if (read_file_bounded(file, Texture::kMaxFileBytes, &bytes, &error)) tex = Texture::decode(bytes, &error);
+    if (!tex) {
+        log::error("sprite '" + file.string() + "' " + error);
         return nullptr;
     }
-    auto tex = std::make_shared<Texture>();
-    tex->width = w;
-    tex->height = h;
-    tex->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(pixels);
     auto sprite = std::make_shared<Sprite>();
     sprite->texture = std::move(tex);
     sprite->name = file.stem().string();

@@ -2,11 +2,11 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/quality.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
 #include "game/frontend/level_handover.h"
 #include "game/host/ads_manager.h"
 #include "game/progress/data_utility.h"

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input.h"
 #include "game/frontend/smooth_camera_2d.h"
 #include "game/host/android_tool.h"
 #include "game/progress/data_utility.h"

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
-#include "engine/platform/input.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/layout.h"
 #include "game/common/scene_contract.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
-#include "engine/platform/input.h"
 #include "game/common/mathf.h"
 #include "game/common/record_fields.h"
 #include "game/common/scene_contract.h"

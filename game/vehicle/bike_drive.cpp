@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
-#include "engine/platform/input.h"
 #include "game/common/mathf.h"
 #include "game/vehicle/bike_control.h"
 

@@ -1,7 +1,9 @@
 // The executable end to end: options, scene loading, traces.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "support/test_engine.h"
 
@@ -46,6 +48,55 @@ TEST(Motocourse, RefusesBadOptionsAndScenes) {
     std::ofstream(bad_input) << "{";
     EXPECT_EQ(run_motocourse("--headless --scene Demo --input " + bad_input, &out), 2);
     EXPECT_NE(out.find("not valid JSON"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MotocourseOutputs, AFileNamedAsInputAndOutputOrABadWatchTruncatesNothing) {
+    std::string input = temp_path("both.json");
+    const std::string script = R"({"events": [{"frame": 1, "key": "K", "state": "down"}]})";
+    std::ofstream(input) << script;
+    std::filesystem::remove(input + ".link");
+    std::filesystem::create_symlink(input, input + ".link");
+    std::string out;
+    for (const std::string& trace : {input, input + ".link"}) {
+        EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --input " + input + " --trace " + trace, &out), 2);
+        EXPECT_NE(out.find("--input and --trace name the same file"), std::string::npos) << out;
+        EXPECT_EQ(read_file(input), script);
+    }
+
+    std::string trace = temp_path("kept.jsonl");
+    std::ofstream(trace) << "the last run's trace\n";
+    EXPECT_EQ(run_motocourse("--headless --scene Demo --trace " + trace + " --watch Beacon:DemoBeacon.nothing", &out), 2);
+    EXPECT_NE(out.find("DemoBeacon has no field 'nothing'"), std::string::npos) << out;
+    EXPECT_EQ(read_file(trace), "the last run's trace\n");
+
+    EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --screenshot shot.png", &out), 2);
+    EXPECT_NE(out.find("--screenshot needs a window, and --headless has none"), std::string::npos) << out;
+}
+
+TEST(MotocourseOutputs, ATraceThatCannotBeWrittenEndsTheRunWithAMessage) {
+    std::string out;
+    EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --trace /dev/full", &out), 1);
+    EXPECT_NE(out.find("motocourse: the trace failed: cannot write '/dev/full': No space left on device"),
+              std::string::npos)
+        << out;
+
+    // A disk that fills during the run: the file may grow to 8 KiB, the whole trace would be ~25 KiB.
+    std::string trace = temp_path("filled.jsonl");
+    EXPECT_EQ(run_motocourse("--headless --scene BikeTest --frames 300 --fps 60 --input " MOTO_TEST_DATA
+                             "/input/bike_throttle_brake.json --watch Bike:BikeControl.speed --trace " + trace,
+                             &out, "trap '' XFSZ; ulimit -f 16;"),
+              1);
+    EXPECT_NE(out.find("the trace failed: cannot write '" + trace + "': File too large"), std::string::npos) << out;
+    std::string text = read_file(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 8192u);
+    EXPECT_EQ(text.back(), '\n');  // whole lines only
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_FALSE(engine::Json::parse(line, nullptr, false).is_discarded()) << line;
 }
 
 }  // namespace

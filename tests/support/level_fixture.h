@@ -16,10 +16,10 @@
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/platform/input.h"
 #include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "game/frontend/store_manager.h"

@@ -18,8 +18,8 @@ TestEngine::TestEngine(std::string scene) : engine_(std::make_unique<engine::Eng
     engine::AudioListener::set_volume(1.0f);
 }
 
-int run_motocourse(const std::string& args, std::string* output) {
-    std::string cmd = std::string("ALSOFT_DRIVERS=null \"") + MOTO_EXE + "\" " + args + " 2>&1";
+int run_motocourse(const std::string& args, std::string* output, const std::string& shell_prefix) {
+    std::string cmd = shell_prefix + " ALSOFT_DRIVERS=null \"" + MOTO_EXE + "\" " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     std::string out;

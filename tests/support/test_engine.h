@@ -24,7 +24,8 @@ private:
 };
 
 // Runs the motocourse executable with `args`; returns its exit code. Output goes to `output`.
-int run_motocourse(const std::string& args, std::string* output = nullptr);
+// `shell_prefix` runs in the same shell first (limits, traps).
+int run_motocourse(const std::string& args, std::string* output = nullptr, const std::string& shell_prefix = "");
 
 std::string read_file(const std::string& path);
 std::string temp_path(const std::string& name);

@@ -175,8 +175,9 @@ TEST(Animation, PlayAutomaticallyStartsTheDefaultClipAndEventsCallByName) {
 }
 
 TEST(Animation, BadClipFilesAreRefusedNamingTheFileAndTheSceneGoesOn) {
-    const char* bad[] = {
+    const std::string bad[] = {
         "{ not json",
+        R"({"curves": )" + std::string(20000, '[') + std::string(20000, ']') + "}",
         R"({"curves": [{"property": "colour", "keys": [[0, 1]]}]})",
         R"({"curves": [{"property": "position", "keys": [[0, 1, 2]]}]})",
         R"({"curves": [{"property": "alpha.x", "keys": [[0, 1]]}]})",
@@ -190,11 +191,11 @@ TEST(Animation, BadClipFilesAreRefusedNamingTheFileAndTheSceneGoesOn) {
     };
     engine::LogCapture log;
     int i = 0;
-    for (const char* text : bad) {
+    for (const std::string& text : bad) {
         log.clear();
         const auto path = write_clip("bad" + std::to_string(i++) + ".json", text);
-        EXPECT_EQ(AnimationClip::load(path), nullptr) << text;
-        EXPECT_TRUE(log.contains(engine::LogLevel::Error, "animation clip '" + path + "'")) << text;
+        EXPECT_EQ(AnimationClip::load(path), nullptr) << text.substr(0, 80);
+        EXPECT_TRUE(log.contains(engine::LogLevel::Error, "animation clip '" + path + "'")) << text.substr(0, 80);
     }
 
     Rig r;

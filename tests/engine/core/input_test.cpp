@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 #include "engine/platform/input_script.h"
 #include "probe.h"
 #include "support/test_engine.h"
@@ -39,8 +39,9 @@ TEST(InputScript, DrivesKeysAxesWidgetsAndMessagesOnTheirFrames) {
 
 TEST(InputScript, InvalidScriptsAreRefusedWithTheEventNamed) {
     engine::LogCapture log;
-    const char* bad[] = {
+    const std::string bad[] = {
         "not json",
+        R"({"events": )" + std::string(20000, '[') + std::string(20000, ']') + "}",
         R"({"evts": []})",
         R"({"events": [{"key": "K", "state": "down"}]})",
         R"({"events": [{"frame": 1, "key": "Hyper", "state": "down"}]})",
@@ -49,9 +50,9 @@ TEST(InputScript, InvalidScriptsAreRefusedWithTheEventNamed) {
         R"({"events": [{"frame": 1}, {"frame": 2, "click": ""}]})",
         R"({"events": [{"frame": 1, "message": {"object": "AndroidObj"}}]})",
     };
-    for (const char* text : bad) {
+    for (const std::string& text : bad) {
         log.clear();
-        EXPECT_FALSE(engine::InputScript::parse(text, "s.json")) << text;
+        EXPECT_FALSE(engine::InputScript::parse(text, "s.json")) << text.substr(0, 80);
         EXPECT_TRUE(log.contains(engine::LogLevel::Error, "input script 's.json'")) << text;
     }
 }

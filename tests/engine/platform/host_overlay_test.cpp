@@ -5,6 +5,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/desktop_host.h"
 #include "engine/render/render_scene.h"
+#include "engine/ui/host_overlay.h"
 #include "engine/ui/ui_system.h"
 
 // The GL driver keeps some memory for the life of the process.
@@ -32,7 +33,13 @@ TEST(DesktopHostOverlay, AdsCoverTheGameUntilClosedOrPlayed) {
     const bool was_headless = engine::Application::headless();
     engine::Application::set_headless(false);
     auto& ui = static_cast<engine::UiSystem&>(e.add_subsystem(std::make_unique<engine::UiSystem>(e)));
-    auto& host = static_cast<engine::DesktopHost&>(e.add_subsystem(std::make_unique<engine::DesktopHost>(e)));
+    const engine::DesktopContract contract{
+        .methods = {{"ChaPing", engine::DesktopAction::Interstitial}, {"GameVideo1", engine::DesktopAction::RewardedVideo, 1}},
+        .report_object = "AndroidObj",
+        .report_method = "AdSuccessCallBack",
+    };
+    auto& host = static_cast<engine::DesktopHost&>(e.add_subsystem(std::make_unique<engine::DesktopHost>(e, contract)));
+    e.add_subsystem(std::make_unique<engine::HostOverlay>(e));
     render_test::camera(e, {0, 2, -5}, {0, 2, 0});
     w.frames(1);
     if (!ui.drawing()) {

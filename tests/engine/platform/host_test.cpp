@@ -3,17 +3,29 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
 #include "engine/platform/desktop_host.h"
-#include "engine/platform/input.h"
 #include "engine/ui/ui_system.h"
 #include "support/test_engine.h"
 
+using engine::DesktopAction;
 using engine::DesktopHost;
 
 namespace {
+
+// The phone activity's methods as a game hands them to the desktop host.
+const engine::DesktopContract kContract{
+    .methods = {{"chaping", DesktopAction::Interstitial},
+                {"ChaPing", DesktopAction::Interstitial},
+                {"GameVideo1", DesktopAction::RewardedVideo, 1},
+                {"KeFu", DesktopAction::NoPage},
+                {"QuitGame", DesktopAction::Quit}},
+    .report_object = "AndroidObj",
+    .report_method = "AdSuccessCallBack",
+};
 
 class RewardSink final : public engine::Component {
     ENGINE_COMPONENT(RewardSink)
@@ -46,7 +58,7 @@ ENGINE_REGISTER_COMPONENT(RewardSink) { type.method("AdSuccessCallBack", &Reward
 TEST(DesktopHost, RewardedVideoReportsAfterItsCountdownOfUnscaledTime) {
     HeadlessFlag headless(true);
     testing_support::TestEngine e;
-    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e)));
+    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e, kContract)));
     auto& sink = e->create_object("AndroidObj").add_component<RewardSink>();
     e->set_time_scale(0);  // the game is paused behind the video
     host.call("GameVideo1", {"1"});
@@ -65,7 +77,7 @@ TEST(DesktopHost, InterstitialIsAnOverlayThePlayerCloses) {
     testing_support::TestEngine e;
     auto& escape = static_cast<EscapeOnce&>(e->add_subsystem(std::make_unique<EscapeOnce>(*e)));
     e->add_subsystem(std::make_unique<engine::UiSystem>(*e));  // the overlay goes through its GUI pass
-    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e)));
+    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e, kContract)));
     {
         HeadlessFlag headless(true);
         host.call("chaping");
@@ -80,11 +92,12 @@ TEST(DesktopHost, InterstitialIsAnOverlayThePlayerCloses) {
     EXPECT_FALSE(host.interstitial_showing());
 }
 
-TEST(DesktopHost, KeepsTheActivitysContractAndRefusesAnythingElse) {
+TEST(DesktopHost, PlaysTheContractItIsGivenAndRefusesAnythingElse) {
     HeadlessFlag headless(true);
     testing_support::TestEngine e;
-    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e)));
-    for (const char* m : {"KeFu", "MoreGame", "Hide"}) EXPECT_NO_THROW(host.call(m)) << m;
+    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e, kContract)));
+    EXPECT_NO_THROW(host.call("KeFu"));
+    EXPECT_THROW(host.call("MoreGame"), engine::HostError) << "not in this contract";
     EXPECT_THROW(host.call("chaPing"), engine::HostError);
     EXPECT_THROW(host.call("GameVideo1"), engine::HostError) << "the video needs its event number";
     EXPECT_THROW(host.call("chaping", {"x"}), engine::HostError);

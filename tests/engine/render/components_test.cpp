@@ -245,3 +245,38 @@ TEST(StaticBatching, CombinesStaticMeshesByTextureAndLeavesTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The smallest PNG header: signature and an IHDR chunk with its CRC, and no pixels.
+std::string png_header(uint32_t width, uint32_t height) {
+    auto be32 = [](std::string& s, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+    };
+    std::string chunk = "IHDR";
+    be32(chunk, width);
+    be32(chunk, height);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    std::string png = "\x89PNG\r\n\x1a\n";
+    be32(png, 13);
+    png += chunk;
+    be32(png, ~crc);
+    return png;
+}
+
+}  // namespace
+
+TEST(Textures, ImagesLargerThanTheLimitAreRefusedBeforeTheirPixelsAreRead) {
+    std::string error;
+    EXPECT_EQ(engine::Texture::decode(png_header(9000, 16), &error), nullptr);
+    EXPECT_EQ(error, "is 9000 x 16 pixels; the limit is 8192 on a side");
+    EXPECT_EQ(engine::Texture::decode(png_header(16, 1u << 30), &error), nullptr);
+    EXPECT_NE(error.find("could not be read"), std::string::npos) << error;  // past what the decoder takes
+    EXPECT_EQ(engine::Texture::decode(png_header(64, 64), &error), nullptr);
+    EXPECT_NE(error.find("could not be decoded"), std::string::npos) << error;  // within the limit, no pixels
+}

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/platform/input.h"
 #include "engine/render/screenshot_capture.h"
 #include "engine/render/static_batching.h"
 #include "render_scene.h"
@@ -161,13 +161,18 @@ TEST(Display, NoDisplayMeansHeadlessWithOneClearLine) {
     EXPECT_EQ(im.w, 1280);
     EXPECT_EQ(im.h, 720);
     EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+    // A screenshot that cannot be written is an error, not a success.
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot /dev/full", &out), 1) << out;
+    EXPECT_NE(out.find("screenshot: cannot write '/dev/full': No space left on device"), std::string::npos) << out;
 
-    // A display that is not there: the game says so once and runs headless.
+    // A display that is not there: the game says so once and runs headless, but a screenshot it was
+    // asked for cannot be taken, and the run says so at once.
     setenv("DISPLAY", ":4242", 1);
-    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot " + shot + "2", &out), 0) << out;
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot " + shot + "2", &out), 1) << out;
     EXPECT_NE(out.find("no display: running headless"), std::string::npos) << out;
-    EXPECT_NE(out.find("nothing to capture"), std::string::npos) << out;
+    EXPECT_NE(out.find("--screenshot needs a window, and there is no display"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(shot + "2"));
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5", &out), 0) << out;
 
     testing_support::TestEngine e;
     LogCapture log;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input.h"
 #include "engine/core/scene_object.h"
-#include "engine/platform/input.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "support/test_engine.h"

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/level_fixture.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/platform/input.h"
 #include "engine/ui/widgets.h"
 #include "game/frontend/store_manager.h"
 #include "game/kits/car_camera.h"
@@ -17,6 +16,7 @@
 #include "game/props/boost_effect.h"
 #include "game/props/vehicle_camera_config.h"
 #include "game/sound/play_sound.h"
+#include "support/level_fixture.h"
 
 using game::CarController;
 using game::GameStatus;

@@ -8,10 +8,10 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/platform/input.h"
 #include "game/props/animated_traps.h"
 #include "game/props/rigid_fall.h"
 #include "game/props/rotate_.h"

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/scene_loader.h"
-#include "engine/platform/input.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_test_support.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bike_rig.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 #include "engine/platform/input_script.h"
 #include "support/test_engine.h"
 

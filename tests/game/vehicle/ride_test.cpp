@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bike_rig.h"
-#include "engine/platform/input.h"
+#include "engine/core/input.h"
 #include "support/test_engine.h"
 
 namespace {

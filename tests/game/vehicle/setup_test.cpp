@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bike_rig.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/platform/input.h"
 #include "game/vehicle/smooth_follow.h"
 #include "support/test_engine.h"
 

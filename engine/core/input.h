@@ -1,7 +1,7 @@
 #pragma once
 // What the player does this frame: keys, the named axes "Horizontal" and "Vertical", the button
-// "Jump", pointers and touches for the widgets, the device's tilt. Fed by SDL (window.cpp) or by an
-// input script; the components only read.
+// "Jump", pointers and touches for the widgets, the device's tilt. The platform fills it (the window
+// from its devices, an input script from its events); the components only read.
 
 #include <array>
 #include <optional>
