@@ -1,11 +1,11 @@
 // content_format FILE...          rewrites scene and prefab files in the house layout
 // content_format --check FILE...  names the files that are not in it, and fails if there are any
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "engine/core/output_file.h"
 #include "tools/content_format.h"
 
 int main(int argc, char** argv) {
@@ -36,15 +36,9 @@ int main(int argc, char** argv) {
             std::printf("%s: not in the house layout (run content_format on it)\n", path.c_str());
             ++bad;
         } else {
-            // Through a second file, so that a failed write never leaves half a scene behind.
-            const std::string tmp = path + ".tmp";
-            std::ofstream out(tmp, std::ios::binary);
-            out << tidy;
-            out.close();
-            std::error_code ec;
-            if (!out || (std::filesystem::rename(tmp, path, ec), ec)) {
-                std::filesystem::remove(tmp, ec);
-                std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+            std::string error;
+            if (!engine::write_file_atomic(path, tidy, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
                 return 2;
             }
         }
