@@ -98,6 +98,9 @@ TEST(Level1Run, FallRespawnAndFinish) {
     EXPECT_EQ(paid[0], cg);
     EXPECT_EQ(watch_frames(t, kUnlock, 1).size(), 1u);  // open from the start, and it stays so
     EXPECT_EQ(watch_frames(t, kNext, "Level2").size(), 1u);
+    // The game's debug lines are in the trace, not in the player's terminal.
+    EXPECT_EQ(out.find("111"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cg"), std::string::npos) << out;
 }
 
 TEST(Level1Run, TheVehicleOptionPicksTheStoreBike) {
@@ -120,7 +123,7 @@ TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     const char* count = "Game_Manager:Game_Manager.isCount_Down";
     std::string out;
     std::ostringstream args;
-    args << "--headless --scene TimedTest --fps 60 --frames 1400 --trace " << trace << " --watch " << kStatus
+    args << "--headless --verbose --scene TimedTest --fps 60 --frames 1400 --trace " << trace << " --watch " << kStatus
          << " --watch " << count;
     ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
     auto t = read_trace(trace);
@@ -132,6 +135,7 @@ TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     // The clock runs from the frame after it was switched on: 0 min 20 s later the level fails.
     EXPECT_EQ(failed[0] - (started[0] + 1), 20 * 60);
     EXPECT_EQ(first_log(t, "sb"), failed[0] + 1);
+    EXPECT_NE(out.find("[debug] sb\n"), std::string::npos) << "--verbose shows the debug lines too";
     EXPECT_EQ(watch_frames(t, kStatus, 5).size(), 1u);
 }
 
