@@ -1,9 +1,9 @@
 #include "app/options.h"
 
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace app {
 
@@ -18,18 +18,13 @@ const char* usage() {
            "  --trace FILE        write log lines, scene loads, host calls and watches as JSON lines\n"
            "  --watch PATH        OBJECT_PATH:Component.field to trace (repeatable)\n"
            "  --screenshot FILE   save the last frame as PNG\n"
-           "  --host desktop|none the host activity for ads and service pages\n";
+           "  --host desktop|none the host activity for ads and service pages\n"
+           "  --data DIR          read scenes, sounds and fonts from DIR instead of the installed data\n"
+           "  --verbose           show the debug log on stderr too\n"
+           "  --version           print the version and stop\n";
 }
 
 namespace {
-// Options whose features have not landed yet are refused rather than silently ignored.
-bool supported(const char* option) {
-    // Every option works now; a new one that is not ready yet goes in here.
-    static constexpr std::array<const char*, 0> not_yet{};
-    for (auto* n : not_yet)
-        if (std::strcmp(n, option) == 0) return false;
-    return true;
-}
 
 template <typename T>
 bool parse_number(const char* text, T* out) {
@@ -55,8 +50,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             error->clear();
             return std::nullopt;
         }
-        if (std::strncmp(a, "--", 2) == 0 && !supported(a)) {
-            *error = std::string(a) + " is not available in this build yet";
+        if (std::strcmp(a, "--version") == 0) {
+            std::printf("motocourse %s\n", MOTO_VERSION);
+            error->clear();
             return std::nullopt;
         }
         if (std::strcmp(a, "--headless") == 0) {
@@ -68,8 +64,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
         } else if (std::strcmp(a, "--vehicle") == 0) {
             const char* v = value(a);
             int n = 0;
-            if (!v || !parse_number(v, &n) || n < 0) {
-                *error = "--vehicle needs a vehicle number of 0 or more";
+            if (!v || !parse_number(v, &n) || n < 0 || n > kLastVehicle) {
+                *error = "--vehicle needs a store vehicle number from 0 to " + std::to_string(kLastVehicle);
                 return std::nullopt;
             }
             o.vehicle = n;
@@ -105,6 +101,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             const char* v = value(a);
             if (!v) return std::nullopt;
             o.screenshot = v;
+        } else if (std::strcmp(a, "--verbose") == 0) {
+            o.verbose = true;
+        } else if (std::strcmp(a, "--data") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.data = v;
         } else if (std::strcmp(a, "--host") == 0) {
             const char* v = value(a);
             if (!v) return std::nullopt;

@@ -7,6 +7,9 @@
 
 namespace app {
 
+// The store sells vehicles 0 to 9.
+inline constexpr int kLastVehicle = 9;
+
 struct Options {
     std::string scene = "Menu";
     std::optional<int> vehicle;
@@ -18,10 +21,12 @@ struct Options {
     std::vector<std::string> watches;
     std::string screenshot;
     std::string host = "desktop";
+    std::string data;  // --data: the one data folder to use; empty: look for it
+    bool verbose = false;
 };
 
-// Parses argv. On a bad or unsupported option, writes why to `error` and returns nullopt; `--help`
-// returns nullopt with an empty error after printing the usage.
+// Parses argv. On a bad option, writes why to `error` and returns nullopt; `--help` and `--version`
+// return nullopt with an empty error after printing what they print.
 std::optional<Options> parse_options(int argc, char** argv, std::string* error);
 const char* usage();
 

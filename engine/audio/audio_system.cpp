@@ -3,6 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "engine/audio/al_context.h"
 #include "engine/audio/audio_source.h"
@@ -15,6 +18,30 @@ namespace engine {
 namespace {
 ALCcontext* g_context = nullptr;  // the one context that AL calls go to
 unsigned g_generation = 1;
+
+// Opens the default device. OpenAL Soft and ALSA print a dozen lines of their own to stderr when
+// there is no sound card: what they write is held back and let out only if a device did open.
+ALCdevice* open_default_device() {
+    std::fflush(stderr);
+    FILE* held = std::tmpfile();
+    const int saved = held ? dup(STDERR_FILENO) : -1;
+    if (saved >= 0) dup2(fileno(held), STDERR_FILENO);
+    ALCdevice* dev = alcOpenDevice(nullptr);
+    if (saved >= 0) {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        if (dev) {
+            std::rewind(held);
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, held)) > 0) std::fwrite(buf, 1, n, stderr);
+        }
+    }
+    if (held) std::fclose(held);
+    return dev;
+}
+
 }  // namespace
 
 bool al_context::active() { return g_context != nullptr; }
@@ -28,10 +55,10 @@ std::unique_ptr<AudioSystem> AudioSystem::with_device() {
         log::warning("audio: a device is already open; this engine runs silent");
         return s;
     }
-    ALCdevice* dev = alcOpenDevice(nullptr);
+    ALCdevice* dev = open_default_device();
     if (!dev || !s->open(dev, false)) {
         if (dev) alcCloseDevice(dev);
-        log::info("audio: no output device could be opened; the game runs without sound");
+        log::info("audio: no sound device; the game runs without sound");
     }
     return s;
 }
@@ -113,6 +140,20 @@ void AudioSystem::close() {
 }
 
 AudioSystem::~AudioSystem() { close(); }
+
+void AudioSystem::set_paused(bool paused) {
+    if (paused == paused_ || output_ != Output::Device) return;
+    auto* dev = static_cast<ALCdevice*>(device_);
+    if (!alcIsExtensionPresent(dev, "ALC_SOFT_pause_device")) {
+        log::warning("audio: this OpenAL cannot pause its device; sound goes on in the background");
+        return;
+    }
+    auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(dev, "alcDevicePauseSOFT"));
+    auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(dev, "alcDeviceResumeSOFT"));
+    if (!pause || !resume) return;
+    paused ? pause(dev) : resume(dev);
+    paused_ = paused;
+}
 
 std::vector<float> AudioSystem::render_samples(int frames) {
     if (output_ != Output::Loopback || frames <= 0) return {};

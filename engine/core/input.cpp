@@ -54,6 +54,7 @@ const char* key_name(Key key) {
 void Input::begin_frame() {
     previous_ = keys_;
     jump_button_previous_ = jump_button_;
+    focus_lost_ = false;
     for (auto& p : pointers_) p.pressed = p.released = false;
     std::erase_if(pointers_, [](const Pointer& p) { return !p.down && p.id != -1; });
 }

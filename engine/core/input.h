@@ -59,6 +59,9 @@ public:
     // The device's acceleration in g; desktops have none and read (0, 0, 0).
     Vec3 acceleration() const { return acceleration_; }
     bool has_accelerometer() const { return has_accelerometer_; }
+    // The program lost the player's attention this frame (its window lost focus, the phone's activity
+    // went to the background).
+    bool focus_lost() const { return focus_lost_; }
 
     // --- feeding -----------------------------------------------------------------------------------
     // Start of a frame: edges of the last frame are forgotten.
@@ -75,6 +78,7 @@ public:
     void pointer_up(int id, Vec2 pos);
     void set_acceleration(Vec3 a, bool present) { acceleration_ = a; has_accelerometer_ = present; }
     void release_all();
+    void lose_focus() { focus_lost_ = true; }
 
     void push_widget_event(WidgetEvent e) { widget_events_.push_back(std::move(e)); }
     std::vector<WidgetEvent> take_widget_events() { return std::exchange(widget_events_, {}); }
@@ -97,6 +101,7 @@ private:
     std::vector<WidgetEvent> widget_events_;
     Vec3 acceleration_{0, 0, 0};
     bool has_accelerometer_ = false;
+    bool focus_lost_ = false;
     mutable std::vector<std::string> unknown_logged_;
 };
 

@@ -7,6 +7,7 @@ namespace engine {
 
 const char* to_string(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "debug";
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
         case LogLevel::Error: return "error";
@@ -19,6 +20,7 @@ struct LogState {
     std::map<int, log::Listener> listeners;
     int next_id = 1;
     bool to_stderr = true;
+    LogLevel stderr_level = LogLevel::Info;
 };
 LogState& state() {
     static LogState s;
@@ -30,7 +32,7 @@ namespace log {
 
 void write(LogLevel level, std::string_view text) {
     auto& s = state();
-    if (s.to_stderr) {
+    if (s.to_stderr && level >= s.stderr_level) {
         std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(text.size()), text.data());
     }
     if (s.listeners.empty()) return;
@@ -40,6 +42,7 @@ void write(LogLevel level, std::string_view text) {
     for (auto& [id, fn] : listeners) fn(line);
 }
 
+void debug(std::string_view text) { write(LogLevel::Debug, text); }
 void info(std::string_view text) { write(LogLevel::Info, text); }
 void warning(std::string_view text) { write(LogLevel::Warning, text); }
 void error(std::string_view text) { write(LogLevel::Error, text); }
@@ -54,6 +57,7 @@ int add_listener(Listener listener) {
 void remove_listener(int id) { state().listeners.erase(id); }
 
 void set_stderr_enabled(bool enabled) { state().to_stderr = enabled; }
+void set_stderr_level(LogLevel lowest) { state().stderr_level = lowest; }
 
 std::string excerpt(std::string_view text, size_t max_bytes) {
     if (text.size() <= max_bytes) return std::string(text);

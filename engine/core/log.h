@@ -1,5 +1,7 @@
 #pragma once
-// The engine's debug log. Every line goes to stderr (unless muted) and to the trace, if one is open.
+// The engine's debug log. Every line goes to the trace, if one is open, and to every listener; stderr
+// shows the lines at or above its level (information by default, so debug chatter stays out of a
+// player's terminal).
 
 #include <functional>
 #include <string>
@@ -8,7 +10,7 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 const char* to_string(LogLevel level);
 
@@ -19,6 +21,7 @@ struct LogLine {
 
 namespace log {
 
+void debug(std::string_view text);
 void info(std::string_view text);
 void warning(std::string_view text);
 void error(std::string_view text);
@@ -31,6 +34,8 @@ void remove_listener(int id);
 
 // Quiet stderr (tests and benchmarks); listeners still hear everything.
 void set_stderr_enabled(bool enabled);
+// The lowest level stderr shows.
+void set_stderr_level(LogLevel lowest);
 
 // `text` as a log line may quote it: whole when short, otherwise its start (cut between characters)
 // and its size, "1111...(1048576 bytes)". Texts from outside (host reports, message names) can be of

@@ -80,8 +80,11 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
                 if (!m["arg"].is_string()) return bad(where + ": a message \"arg\" is a text");
                 ev.arg = m["arg"].get<std::string>();
             }
+        } else if (e.contains("focus")) {
+            if (text_of("focus") != "lost") return bad(where + ": \"focus\" can only be \"lost\"");
+            ev.kind = Event::Kind::FocusLost;
         } else {
-            return bad(where + ": expected one of key, axis, click, press, release, message");
+            return bad(where + ": expected one of key, axis, click, press, release, message, focus");
         }
         script.events_.push_back(std::move(ev));
     }
@@ -102,6 +105,7 @@ void InputScript::apply(Engine& engine) {
             case Event::Kind::Press: in.push_widget_event({WidgetEvent::Kind::Press, e.name}); break;
             case Event::Kind::Release: in.push_widget_event({WidgetEvent::Kind::Release, e.name}); break;
             case Event::Kind::Message: engine.post_message(e.name, e.method, e.arg); break;
+            case Event::Kind::FocusLost: in.lose_focus(); break;
         }
     }
 }

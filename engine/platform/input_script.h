@@ -5,6 +5,7 @@
 //   {"frame": 90, "click": "Canvas/Pause"}                 press and release of a widget
 //   {"frame": 90, "press": "Canvas/Forward"}, "release"    press or release alone
 //   {"frame": 200, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
+//   {"frame": 300, "focus": "lost"}                        the window loses focus
 
 #include <filesystem>
 #include <optional>
@@ -35,7 +36,7 @@ public:
 private:
     struct Event {
         long long frame = 0;
-        enum class Kind { Key, Axis, Click, Press, Release, Message } kind = Kind::Key;
+        enum class Kind { Key, Axis, Click, Press, Release, Message, FocusLost } kind = Kind::Key;
         Key key = Key::Space;
         bool down = false;
         std::string name;  // axis name, widget path, or message object

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,8 @@ struct Window::Impl {
     int last_w = 0, last_h = 0;
     bool vsync = true;
     bool vsync_works = false;
+    bool off_screen = false;
+    WindowPlacement windowed;  // the last place and size while not fullscreen
     std::chrono::steady_clock::time_point next_present{};
 
     void handle(const SDL_Event& ev, Window& self);
@@ -125,7 +128,50 @@ struct Window::Impl {
     }
 };
 
+WindowPlacement fit_window(const ScreenArea& usable, const std::optional<WindowPlacement>& remembered) {
+    const int uw = std::max(usable.width, 1), uh = std::max(usable.height, 1);
+    WindowPlacement p;
+    if (remembered && remembered->width > 0 && remembered->height > 0) {
+        p = *remembered;
+        p.width = std::min(p.width, uw);
+        p.height = std::min(p.height, uh);
+        p.x = std::clamp(p.x, usable.x, usable.x + uw - p.width);
+        p.y = std::clamp(p.y, usable.y, usable.y + uh - p.height);
+        return p;
+    }
+    const int max_w = uw * 4 / 5, max_h = uh * 4 / 5;
+    p.width = std::max(1, std::min(max_w, max_h * 16 / 9));
+    p.height = std::max(1, std::min(max_h, p.width * 9 / 16));
+    p.x = usable.x + (uw - p.width) / 2;
+    p.y = usable.y + (uh - p.height) / 2;
+    return p;
+}
+
+namespace {
+
+// The usable area of the display that holds the middle of `p`, or of the first display.
+ScreenArea usable_area(const std::optional<WindowPlacement>& p) {
+    int display = 0;
+    if (p) {
+        SDL_Point middle{p->x + p->width / 2, p->y + p->height / 2};
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&middle, &r)) display = i;
+        }
+    }
+    SDL_Rect r{0, 0, 1280, 720};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0) SDL_GetDisplayBounds(display, &r);
+    return {r.x, r.y, r.w, r.h};
+}
+
+}  // namespace
+
 std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title, int width, int height) {
+    return open(engine, WindowOptions{.title = title, .width = width, .height = height});
+}
+
+std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& options) {
+    const std::string& title = options.title;
     auto fail = [](const std::string& why) {
         log::warning("window: " + why);
         return std::unique_ptr<Window>();
@@ -135,10 +181,13 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title, i
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video device (") + SDL_GetError() + ")");
+    if (options.off_screen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (options.off_screen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!video) return fail(std::string("no video device (") + SDL_GetError() + ")");
     // SDL falls back to drawing off screen when there is no display; nobody would see that window.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    if ((driver == "offscreen" || driver == "dummy") && !options.off_screen && !std::getenv("SDL_VIDEODRIVER")) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         const char* display = std::getenv("DISPLAY");
         return fail(std::string("no display to open a window on (DISPLAY=") + (display ? display : "") + ")");
@@ -155,9 +204,22 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title, i
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
+    WindowPlacement place;
+    if (options.off_screen) {
+        place = {0, 0, 1280, 720, false};
+    } else if (options.width > 0 && options.height > 0) {
+        const ScreenArea usable = usable_area(std::nullopt);
+        place = {usable.x + (usable.width - options.width) / 2, usable.y + (usable.height - options.height) / 2,
+                 options.width, options.height, false};
+    } else {
+        place = fit_window(usable_area(options.remembered), options.remembered);
+    }
     auto impl = std::make_unique<Impl>();
     impl->engine = &engine;
-    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    impl->off_screen = options.off_screen;
+    impl->windowed = place;
+    impl->windowed.fullscreen = false;
+    impl->window = SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height,
                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
         std::string why = std::string("cannot create a window (") + SDL_GetError() + ")";
@@ -175,8 +237,11 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title, i
     SDL_GL_MakeCurrent(impl->window, impl->context);
     impl->vsync_works = SDL_GL_SetSwapInterval(1) == 0;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) impl->open_controller(i);
+    if (place.fullscreen && SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log::warning(std::string("window: fullscreen could not be switched (") + SDL_GetError() + ")");
 
-    log::info(std::string("window: ") + std::to_string(width) + "x" + std::to_string(height) + ", " +
+    log::info(std::string("window: ") + std::to_string(place.width) + "x" + std::to_string(place.height) +
+              (options.off_screen ? " off screen" : "") + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", OpenGL " +
               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     std::unique_ptr<Window> w(new Window(std::move(impl)));
@@ -216,6 +281,14 @@ void Window::set_fullscreen(bool on) {
 }
 
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+bool Window::off_screen() const { return impl_->off_screen; }
+
+WindowPlacement Window::placement() const {
+    WindowPlacement p = impl_->windowed;
+    p.fullscreen = fullscreen();
+    return p;
+}
 
 void Window::set_vsync(bool on) {
     impl_->vsync = on;
@@ -308,7 +381,16 @@ void Window::Impl::handle(const SDL_Event& ev, Window& self) {
             break;
         case SDL_WINDOWEVENT:
             // Keys held while the window lost focus would never see their release.
-            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.release_all();
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                in.release_all();
+                in.lose_focus();
+            }
+            // Fullscreen and maximised sizes are not the ones to come back to.
+            if ((ev.window.event == SDL_WINDOWEVENT_MOVED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+                (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) == 0) {
+                SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+                SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+            }
             break;
         default: break;
     }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,38 @@ namespace engine {
 
 class Engine;
 
+// Where the window sits on the desktop, in screen coordinates. While fullscreen, the place and size are
+// those it goes back to.
+struct WindowPlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fullscreen = false;
+};
+
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The place for a window on a display whose usable area (without panels and docks) is `usable`:
+// the remembered one when given, shrunk and moved as little as needed to lie wholly on the display;
+// otherwise the largest 16:9 window of at most 80% of the usable width and height, centred.
+WindowPlacement fit_window(const ScreenArea& usable, const std::optional<WindowPlacement>& remembered);
+
+struct WindowOptions {
+    std::string title;
+    // Where the window was when the player last closed it; nullopt: fit it to the display.
+    std::optional<WindowPlacement> remembered;
+    // Draw into a window no one sees (SDL's off-screen driver, GL through EGL), at 1280x720: a
+    // headless run can still save its pictures.
+    bool off_screen = false;
+    // Exactly this size, centred, when both are set (tests, benchmarks).
+    int width = 0, height = 0;
+};
+
 class Window final : public Subsystem {
 public:
     // Opens a window; nullptr (after saying why, once) when no display or GL context can be had.
+    static std::unique_ptr<Window> open(Engine& engine, const WindowOptions& options);
+    // Exactly this size, centred.
     static std::unique_ptr<Window> open(Engine& engine, const std::string& title, int width = 1280, int height = 720);
     static Window* current();
     ~Window() override;
@@ -31,6 +61,9 @@ public:
     Vec2 drawable_size() const;  // in pixels (high-DPI)
     void set_fullscreen(bool on);  // F11 toggles it
     bool fullscreen() const;
+    bool off_screen() const;
+    // Where the window is now, to be remembered for the next start.
+    WindowPlacement placement() const;
     // Vsync on (the default) holds the loop at the display's rate, or near 60 Hz where the driver
     // cannot sync; off runs as fast as it can (benchmarks).
     void set_vsync(bool on);

@@ -62,12 +62,12 @@ void AndroidTool::CallAdEvent(AndroidToolEnum kind, AdCallBack callback) {
 }
 
 void AndroidTool::Ad1Func(AndroidToolEnum kind) {
-    engine::log::info("视频广告" + to_string(kind));
+    engine::log::debug("视频广告" + to_string(kind));
     call_host(gameVideo1, {std::to_string(static_cast<int32_t>(kind))});
 }
 
 void AndroidTool::say_and_call(const std::string& text, const std::string& method) {
-    engine::log::info(text);
+    engine::log::debug(text);
     call_host(method);
 }
 
@@ -143,7 +143,7 @@ void CallAndroidUtil::CallAndroid(const std::string& methodName, const std::vect
 
 void GG::gg() {
     CallAndroidUtil::GetInstance().CallAndroid("chaping");
-    engine::log::info("111");
+    engine::log::debug("111");
 }
 
 ENGINE_REGISTER_COMPONENT(GG) { type.method("gg", &GG::gg); }

@@ -100,6 +100,8 @@ void Game_Manager::remove_comp() {
 
 void Game_Manager::update() {
     auto& e = engine::Engine::current();
+    // A player who turns to another window finds the level paused, as the pause button leaves it.
+    if (e.input().focus_lost() && current_Status == GameStatus::Game_Play) onPauseClick();
     if (e.input().get_key_down(engine::Key::Escape)) {
         if (current_Status == GameStatus::Game_Play || current_Status == GameStatus::Game_Pause) {
             isPause = !isPause;
@@ -136,7 +138,7 @@ void Game_Manager::update() {
         show(gamePlayDialogue, false);
         show(failedDialogue, true);
         level_links::request_interstitial();
-        engine::log::info("sb");
+        engine::log::debug("sb");
         start_time_scale();
         engine::AudioListener::set_volume(0);
     } else if (current_Status == GameStatus::Game_Complete) {
@@ -159,7 +161,7 @@ void Game_Manager::level_completed() {
     show(gamePlayDialogue, false);
     show(completeDialogue, true);
     level_links::request_interstitial();
-    engine::log::info("cg");
+    engine::log::debug("cg");
     engine::AudioListener::set_volume(0);
 }
 

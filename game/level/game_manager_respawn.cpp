@@ -58,13 +58,13 @@ void Game_Manager::Respawn_dialogue(bool status) {
     }
     failedDialogue->set_active(status);
     level_links::request_interstitial();
-    engine::log::info("111");
+    engine::log::debug("111");
 }
 
 bool Game_Manager::isReposition_dialogue() {
     if (!failedDialogue->active_in_hierarchy()) return false;
     level_links::request_interstitial();
-    engine::log::info("111");
+    engine::log::debug("111");
     return true;
 }
 

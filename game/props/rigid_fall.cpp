@@ -72,7 +72,7 @@ void rigid_fall::fixed_update() {
 }
 
 void rigid_fall::touched(const engine::SceneObject* other, const engine::RigidBody* other_body) {
-    engine::log::info("coll");
+    engine::log::debug("coll");
     if (is_player_contact(other, other_body)) fall_obj();
 }
 

@@ -50,9 +50,25 @@ TEST(Motocourse, RefusesBadOptionsAndScenes) {
     EXPECT_NE(out.find("not valid JSON"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
+TEST(Motocourse, EachCommandLineCaseHasItsMessageAndStatus) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--version", 0, "motocourse 0."},
+        {"--vehicle 10 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
+        {"--vehicle -1 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
+        {"--vehicle 9 --headless --scene Demo --frames 1", 0, ""},
+        {"--data /nonexistent/data --headless --frames 1", 2, "no game data (a folder with scenes/) in /nonexistent/data"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_motocourse(c.args, &out), c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    }
+}
 
 TEST(MotocourseOutputs, AFileNamedAsInputAndOutputOrABadWatchTruncatesNothing) {
     std::string input = temp_path("both.json");
@@ -73,8 +89,9 @@ TEST(MotocourseOutputs, AFileNamedAsInputAndOutputOrABadWatchTruncatesNothing) {
     EXPECT_NE(out.find("DemoBeacon has no field 'nothing'"), std::string::npos) << out;
     EXPECT_EQ(read_file(trace), "the last run's trace\n");
 
-    EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --screenshot shot.png", &out), 2);
-    EXPECT_NE(out.find("--screenshot needs a window, and --headless has none"), std::string::npos) << out;
+    // A headless run draws its picture off screen, and a picture that cannot be written fails the run.
+    EXPECT_EQ(run_motocourse("--headless --scene Demo --frames 5 --screenshot /dev/full", &out, "ASAN_OPTIONS=detect_leaks=0"), 1);
+    EXPECT_NE(out.find("screenshot: cannot write '/dev/full': No space left on device"), std::string::npos) << out;
 }
 
 TEST(MotocourseOutputs, ATraceThatCannotBeWrittenEndsTheRunWithAMessage) {

@@ -1,5 +1,6 @@
 // Static batching, textures, screenshots and a display that cannot be had, in a real window.
 
+#include <SDL.h>
 #include <stb/stb_image_write.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/platform/desktop_config.h"
 #include "engine/render/screenshot_capture.h"
 #include "engine/render/static_batching.h"
 #include "render_scene.h"
@@ -149,10 +151,10 @@ TEST(ScreenshotCapture, EachPressOfKSavesANewFileAndNeverOverwrites) {
     EXPECT_FALSE(std::filesystem::exists(folder / "screenshot-0004.png"));
 }
 
-TEST(Display, NoDisplayMeansHeadlessWithOneClearLine) {
-    testing_support::VirtualDisplay display;
+TEST(Display, TheProgramsWindowFitsTheScreenAndNoDisplayIsSaidPlainly) {
+    testing_support::VirtualDisplay display(1600, 900);
     ASSERT_TRUE(display.ok());
-    // motocourse draws into the virtual display and saves its last frame.
+    // The first start: 80% of the screen, 16:9.
     std::string shot = testing_support::temp_path("last_frame.png");
     std::string out;
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the GL driver's own allocations at exit
@@ -165,14 +167,16 @@ TEST(Display, NoDisplayMeansHeadlessWithOneClearLine) {
     EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot /dev/full", &out), 1) << out;
     EXPECT_NE(out.find("screenshot: cannot write '/dev/full': No space left on device"), std::string::npos) << out;
 
-    // A display that is not there: the game says so once and runs headless, but a screenshot it was
-    // asked for cannot be taken, and the run says so at once.
+    // A display that is not there: a run of some frames says so and goes on headless, drawing off
+    // screen for its picture; a run that would never end stops at once.
     setenv("DISPLAY", ":4242", 1);
-    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot " + shot + "2", &out), 1) << out;
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot " + shot + "2", &out), 0) << out;
     EXPECT_NE(out.find("no display: running headless"), std::string::npos) << out;
-    EXPECT_NE(out.find("--screenshot needs a window, and there is no display"), std::string::npos) << out;
-    EXPECT_FALSE(std::filesystem::exists(shot + "2"));
-    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5", &out), 0) << out;
+    EXPECT_EQ(Image::load(shot + "2").w, 1280) << out;
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo", &out), 1) << out;
+    EXPECT_NE(out.find("nothing would show; give --headless"), std::string::npos) << out;
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --headless --frames 5 --screenshot " + shot + "3", &out), 0) << out;
+    EXPECT_EQ(Image::load(shot + "3").h, 720) << "a headless run draws its picture off screen";
 
     testing_support::TestEngine e;
     LogCapture log;
@@ -183,4 +187,45 @@ TEST(Display, NoDisplayMeansHeadlessWithOneClearLine) {
 }
 
 }  // namespace
+TEST(Display, TheWindowComesBackWhereAndAsThePlayerLeftIt) {
+    testing_support::VirtualDisplay display(1280, 720);
+    ASSERT_TRUE(display.ok());
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const std::filesystem::path settings = testing_support::temp_path("user") + "/config/motocourse/settings.json";
+    std::filesystem::remove(settings);
+    std::string out, shot = testing_support::temp_path("remembered.png");
+    ASSERT_EQ(testing_support::run_motocourse("--scene Demo --frames 3", &out), 0) << out;
+    const nlohmann::json first = engine::DesktopConfig(settings).section("window");
+    EXPECT_EQ(first, nlohmann::json({{"x", 128}, {"y", 72}, {"width", 1024}, {"height", 576}, {"fullscreen", false}}));
+
+    // Moved and sized by the player last time; the other sections of the file stay as they were.
+    std::ofstream(settings) << R"({"keys": {"boost": "LeftShift"}, "window": {"x": 10, "y": 20, "width": 640, "height": 360, "fullscreen": false}})";
+    ASSERT_EQ(testing_support::run_motocourse("--scene Demo --frames 3 --screenshot " + shot, &out), 0) << out;
+    Image im = Image::load(shot);
+    EXPECT_EQ(im.w, 640);
+    EXPECT_EQ(im.h, 360);
+    EXPECT_EQ(engine::DesktopConfig(settings).section("keys")["boost"], "LeftShift");
+
+    // Left in fullscreen: back in fullscreen, with the window's size kept for F11.
+    std::ofstream(settings) << R"({"window": {"x": 10, "y": 20, "width": 640, "height": 360, "fullscreen": true}})";
+    ASSERT_EQ(testing_support::run_motocourse("--scene Demo --frames 3 --screenshot " + shot, &out), 0) << out;
+    EXPECT_EQ(Image::load(shot).w, 1280);
+    EXPECT_EQ(engine::DesktopConfig(settings).section("window")["width"], 640);
+    unsetenv("ASAN_OPTIONS");
+}
+
+TEST(Window, LosingFocusReachesInputForOneFrame) {
+    render_test::WindowedEngine w;
+    REQUIRE_WINDOW(w);
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ev.window.windowID = SDL_GetWindowID(w.window().sdl_window());
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+    w.frames(1);
+    EXPECT_TRUE(w.engine().input().focus_lost());
+    w.frames(1);
+    EXPECT_FALSE(w.engine().input().focus_lost());
+}
+
 }  // namespace render_test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio_source.h"
@@ -153,6 +154,42 @@ TEST(PauseButton, PressedWhilePausedClearsThePauseAndChangesNoDialog) {
     EXPECT_FALSE(level.gm().isCount_Down);
     EXPECT_TRUE(level.shown("Canvas/Pause"));
     EXPECT_EQ(Time::time_scale(), 0);
+}
+
+namespace {
+// The window losing focus during the next frame, as the platform reports it.
+struct FocusLoss final : engine::Subsystem {
+    explicit FocusLoss(engine::Engine& e) : e(e) {}
+    void begin_frame() override {
+        if (std::exchange(armed, false)) e.input().lose_focus();
+    }
+    engine::Engine& e;
+    bool armed = false;
+};
+}  // namespace
+
+TEST(FocusLost, PausesARunningLevelAsThePauseButtonDoesAndNothingElse) {
+    Level level;
+    level.begin();
+    auto& loss = static_cast<FocusLoss&>(level.e().add_subsystem(std::make_unique<FocusLoss>(level.e())));
+    loss.armed = true;
+    level.frames(1);
+    EXPECT_TRUE(Game_Manager::isPause);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Pause);
+    EXPECT_EQ(Time::time_scale(), 0);
+    EXPECT_EQ(AudioListener::volume(), 0);
+    EXPECT_TRUE(level.shown("Canvas/Pause"));
+    loss.armed = true;  // lost again while paused: still paused
+    level.frames(1);
+    EXPECT_TRUE(Game_Manager::isPause);
+
+    level.gm().onResumeClick();
+    level.gm().current_Status = GameStatus::Game_Complete;
+    level.frames(1);
+    loss.armed = true;
+    level.frames(1);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Halt) << "the completion screen stays";
+    EXPECT_FALSE(level.shown("Canvas/Pause"));
 }
 
 TEST(Failure, SlowsTheWorldAndFreezesItOnThe51stFrame) {

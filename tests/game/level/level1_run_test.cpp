@@ -9,39 +9,13 @@
 
 #include "engine/core/registry.h"
 #include "support/test_engine.h"
+#include "support/trace_lines.h"
 
 namespace {
 
-struct TraceLine {
-    long long frame;
-    engine::Json j;
-};
-
-std::vector<TraceLine> read_trace(const std::string& path) {
-    std::vector<TraceLine> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto j = engine::Json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back({j.value("frame", 0LL), j});
-    }
-    return out;
-}
-
-// The frames at which a watched path took `value`.
-std::vector<long long> watch_frames(const std::vector<TraceLine>& t, const std::string& path, const engine::Json& v) {
-    std::vector<long long> frames;
-    for (auto& l : t)
-        if (l.j.value("kind", "") == "watch" && l.j.value("path", "") == path && l.j["value"] == v)
-            frames.push_back(l.frame);
-    return frames;
-}
-
-long long first_log(const std::vector<TraceLine>& t, const std::string& text) {
-    for (auto& l : t)
-        if (l.j.value("kind", "") == "log" && l.j.value("text", "") == text) return l.frame;
-    return -1;
-}
+using testing_support::first_log;
+using testing_support::read_trace;
+using testing_support::watch_frames;
 
 const char* kStatus = "Game_Manager:Game_Manager.current_Status";
 const char* kSpawn = "RedBike:BikeControl.spawn_point";
@@ -98,6 +72,9 @@ TEST(Level1Run, FallRespawnAndFinish) {
     EXPECT_EQ(paid[0], cg);
     EXPECT_EQ(watch_frames(t, kUnlock, 1).size(), 1u);  // open from the start, and it stays so
     EXPECT_EQ(watch_frames(t, kNext, "Level2").size(), 1u);
+    // The game's debug lines are in the trace, not in the player's terminal.
+    EXPECT_EQ(out.find("111"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cg"), std::string::npos) << out;
 }
 
 TEST(Level1Run, TheVehicleOptionPicksTheStoreBike) {
@@ -120,7 +97,7 @@ TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     const char* count = "Game_Manager:Game_Manager.isCount_Down";
     std::string out;
     std::ostringstream args;
-    args << "--headless --scene TimedTest --fps 60 --frames 1400 --trace " << trace << " --watch " << kStatus
+    args << "--headless --verbose --scene TimedTest --fps 60 --frames 1400 --trace " << trace << " --watch " << kStatus
          << " --watch " << count;
     ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
     auto t = read_trace(trace);
@@ -132,6 +109,7 @@ TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     // The clock runs from the frame after it was switched on: 0 min 20 s later the level fails.
     EXPECT_EQ(failed[0] - (started[0] + 1), 20 * 60);
     EXPECT_EQ(first_log(t, "sb"), failed[0] + 1);
+    EXPECT_NE(out.find("[debug] sb\n"), std::string::npos) << "--verbose shows the debug lines too";
     EXPECT_EQ(watch_frames(t, kStatus, 5).size(), 1u);
 }
 
