@@ -20,6 +20,8 @@ constexpr int kSubsteps = 5;
 constexpr float kHoldGain = 0.5f;
 constexpr float kTwoPi = 6.28318530718f;
 constexpr size_t kMaxWheelsPerBody = 8;  // solved together; more are solved in sets of this many
+// Mass of rim and tyre that a wheel of unbounded mass tends to (see spin_inertia).
+constexpr float kSpinningMassScale = 20.0f;
 
 float sgn(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
 
@@ -52,6 +54,16 @@ void brake_spin(float& omega, float brake_torque, float inertia, float h) {
 }
 
 }  // namespace
+
+float WheelCollider::spin_inertia(float mass, float radius) {
+    // The collider's mass is the whole wheel as the suspension carries it: rim, tyre, hub, brake and
+    // the unsprung share of fork or swing arm. Only the rim and tyre spin, as a ring at 0.8 of the
+    // radius, and their share falls as the wheel gets heavier: a 20 kg wheel spins 10 kg, a 1000 kg
+    // one under 20 kg. So a wheel of any mass spins up and stops like a road wheel of its size.
+    const float spinning = mass * kSpinningMassScale / (mass + kSpinningMassScale);
+    const float ring = 0.8f * radius;
+    return std::max(spinning * ring * ring, 1e-4f);
+}
 
 float WheelFrictionCurve::evaluate(float slip) const {
     const float s = std::fabs(slip);
@@ -101,7 +113,7 @@ bool WheelCollider::Impl::values_valid() {
 
 void WheelCollider::Impl::spin_free(float dt) {
     const WheelCollider& w = owner;
-    const float inertia = 0.5f * w.mass * w.radius * w.radius;
+    const float inertia = WheelCollider::spin_inertia(w.mass, w.radius);
     omega += dt * (w.motorTorque - w.wheelDampingRate * omega) / inertia;
     brake_spin(omega, w.brakeTorque, inertia, dt);
     spin_angle = wrap_degrees_360(spin_angle + omega * dt * 57.2957795f);
@@ -163,7 +175,7 @@ bool WheelCollider::Impl::probe(float dt) {
 void WheelCollider::Impl::drive(float dt) {
     WheelCollider& w = owner;
     const float r = w.radius;
-    const float inertia = 0.5f * w.mass * r * r;
+    const float inertia = WheelCollider::spin_inertia(w.mass, r);
     RigidBody& rb = *body;
     btRigidBody& body_bt = *rb.impl().body;
     const Vec3 n = ray.normal;
@@ -176,11 +188,10 @@ void WheelCollider::Impl::drive(float dt) {
     if (glm::length(fwd) < 1e-4f) fwd = glm::cross(body_rot * kRight, n);
     fwd = glm::normalize(fwd);
     const Vec3 side = glm::normalize(glm::cross(n, fwd));
-    // The tyre pushes level with the centre of mass (raised by forceAppPointDistance): driving and
-    // braking then neither pitch nor roll the body, which keeps the stiff tyre from stirring the
-    // suspension through the body's rotation. Slip is measured at the same point.
+    // The tyre pushes where it touches (raised by forceAppPointDistance): driving lifts the nose and
+    // braking dips it, moving load between the wheels as on a real bike. Slip is measured there.
     const Vec3 com = from_bt(body_bt.getWorldTransform().getOrigin());
-    const Vec3 app = contact + up * (glm::dot(com - contact, up) + w.forceAppPointDistance);
+    const Vec3 app = contact + up * w.forceAppPointDistance;
     Vec3 v_tyre = from_bt(body_bt.getVelocityInLocalPoint(to_bt(app - com)));
     if (ground && ground->body)
         v_tyre -= from_bt(ground->body->getVelocityInLocalPoint(
@@ -208,26 +219,51 @@ void WheelCollider::Impl::drive(float dt) {
     float fx = 0, fy = 0;
     float om = omega;
     if (load > 1e-3f) {
-        // Tyre and wheel spin in sub-steps, each implicit in the slip so that the stiff curves stay
-        // stable; the body's point velocity is carried along with this wheel's share of its mass.
+        // Tyre and wheel spin in sub-steps. Each is implicit in the slip, with the motor, the brake
+        // and the tyre solved together, so that the stiff curves and a light wheel stay stable: a
+        // brake that the tyre can hold lets the wheel roll at the slip where the tyre carries the
+        // brake's torque, and one it cannot hold locks the wheel until the tyre turns it again.
         const float h = dt / kSubsteps;
         float v = vx, vl = vy, sum_x = 0, sum_y = 0;
         for (int i = 0; i < kSubsteps; ++i) {
             const float denom = std::max(std::fabs(v), kMinSlipSpeed);
             const float s = (om * r - v) / denom;
-            float f1 = sgn(s) * w.forwardFriction.evaluate(s) * load;
-            const float ks = std::max(0.0f, load * curve_slope(w.forwardFriction, s) / denom);
-            const float num = h * r * (w.motorTorque - r * f1 - w.wheelDampingRate * om) / inertia - h * f1 / m_x;
-            const float ds = num / (1 + h * ks * (r * r / inertia + 1 / m_x));
-            f1 += ks * ds;
-            om += h * (w.motorTorque - r * f1 - w.wheelDampingRate * om) / inertia;
-            brake_spin(om, w.brakeTorque, inertia, h);
+            const float f0 = sgn(s) * w.forwardFriction.evaluate(s) * load;
+            // One implicit step with the curve's slope k = dF/d(slip); the slip moves by r / denom
+            // per unit of spin and by 1 / denom per unit of ground speed.
+            auto solve = [&](float k, float& d_om, float& f1) {
+                const float c = 1 + k * h / (denom * m_x);
+                const float spin_gain = h * r * k * r / (denom * c);  // tyre torque per unit spin change
+                const float drive_torque = w.motorTorque - w.wheelDampingRate * om - r * f0 / c;
+                const float resist = inertia + h * w.wheelDampingRate + spin_gain;
+                if (om == 0) {
+                    // A locked wheel stays locked while the brake holds what turns it.
+                    d_om = std::fabs(drive_torque) <= w.brakeTorque
+                               ? 0.0f
+                               : h * (drive_torque - sgn(drive_torque) * w.brakeTorque) / resist;
+                } else {
+                    d_om = h * (drive_torque - sgn(om) * w.brakeTorque) / resist;
+                    // The brake stops the wheel; it never turns it the other way.
+                    if (w.brakeTorque > 0 && sgn(om + d_om) != sgn(om)) d_om = -om;
+                }
+                f1 = (f0 + k * r * d_om / denom) / c;
+            };
+            float d_om, f1;
+            solve(std::max(0.0f, load * curve_slope(w.forwardFriction, s)), d_om, f1);
+            // Past the peak the curve is flat or falling, and a tyre sliding with all its grip could
+            // flip the slip past zero within a sub-step; then the curve's chord to zero slip stands
+            // in for its slope, which lands the slip at zero at the most.
+            const float s_new = ((om + d_om) * r - (v + h * f1 / m_x)) / denom;
+            if (s != 0 && sgn(s_new) != sgn(s)) solve(std::max(f0 / s, load * curve_slope(w.forwardFriction, s)), d_om, f1);
+            om += d_om;
             v += h * f1 / m_x;
 
             const float dl = std::max(std::fabs(v), kMinSlipSpeed);
             const float a = std::atan2(vl, dl);
             float f2 = -sgn(a) * w.sidewaysFriction.evaluate(a) * load;
-            const float ka = std::max(0.0f, load * curve_slope(w.sidewaysFriction, a) * dl / (dl * dl + vl * vl));
+            // Slope or chord, whichever is steeper: the sideways slide never flips within a sub-step.
+            const float chord_a = std::fabs(a) > 1e-6f ? std::fabs(f2 / a) : 0.0f;
+            const float ka = std::max(load * curve_slope(w.sidewaysFriction, a), chord_a) * dl / (dl * dl + vl * vl);
             f2 /= 1 + h * ka / m_y;
             vl += h * f2 / m_y;
             sum_x += f1;
@@ -419,6 +455,8 @@ void WheelCollider::on_destroy() {
     if (impl_->world) impl_->world->remove(impl_);
     impl_->grounded = false;
 }
+
+float WheelCollider::inertia() const { return spin_inertia(mass, radius); }
 
 float WheelCollider::rpm() const { return impl_->omega * 60.0f / kTwoPi; }
 

@@ -50,7 +50,7 @@ public:
     float radius = 0.5f;              // m
     float mass = 20.0f;               // kg
     float suspensionDistance = 0.3f;  // m of travel
-    float forceAppPointDistance = 0;  // m above the centre of mass's height where tyre forces apply
+    float forceAppPointDistance = 0;  // m above the contact patch where the tyre forces apply
     float wheelDampingRate = 0.25f;
     JointSpring suspensionSpring;
     WheelFrictionCurve forwardFriction;
@@ -60,6 +60,11 @@ public:
     float motorTorque = 0;  // N m
     float brakeTorque = 0;  // N m, always >= 0
     float steerAngle = 0;   // degrees about the body's up axis
+
+    // Moment of inertia about the axle, kg m², from the mass and radius: only a road wheel's rim and
+    // tyre spin, so even a very heavy wheel spins up and stops like a real one (see wheel_collider.cpp).
+    float inertia() const;
+    static float spin_inertia(float mass, float radius);
 
     float rpm() const;
     bool isGrounded() const;

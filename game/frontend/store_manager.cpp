@@ -48,6 +48,13 @@ data_utility& progress() { return *data_utility::instance; }
 
 }  // namespace
 
+bool Store_Manager::ratings(int index, Ratings& out) {
+    if (!in_table(index)) return false;
+    const VehicleRow& row = vehicle_table()[index];
+    out = {row.speed, row.brake, row.torque};
+    return true;
+}
+
 int32_t* Store_Manager::price_of(int index) {
     if (!in_table(index) || !vehicle_table()[index].price) return nullptr;
     return &(this->*vehicle_table()[index].price);

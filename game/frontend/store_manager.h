@@ -31,6 +31,12 @@ public:
     // True from the store's start until a level starts.
     static inline bool isStoreVideo = false;
 
+    // The store's speed, brake and engine-torque ratings (0..1) of vehicle `index`; false outside 0..9.
+    struct Ratings {
+        float speed = 0, brake = 0, torque = 0;
+    };
+    static bool ratings(int index, Ratings& out);
+
     // Cash one rewarded video pays, and what grant_reward pays.
     static constexpr int32_t kVideoReward = 15000;
     static constexpr int32_t kGrantReward = 1000;

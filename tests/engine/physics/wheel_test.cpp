@@ -84,11 +84,13 @@ TEST_F(WheelTest, MotorTorqueDrivesTheBodyAndBrakeTorqueStopsIt) {
     ground({400, 1, 400});
     make_bike();
     steps(50);
-    rear->motorTorque = 300;
+    // Less than the rear tyre can carry (about 1000 N of load): the wheel rolls, slipping a little.
+    rear->motorTorque = 200;
     steps(150);
     const float v = glm::dot(body->velocity(), Vec3(0, 0, 1));
-    // The heavy wheels (1000 kg each) take most of the torque: about 0.8 m/s².
-    EXPECT_GT(v, 1.5f);
+    // The wheels spin like road wheels whatever their mass: the torque drives the body, about
+    // 3.3 m/s², not a flywheel.
+    EXPECT_GT(v, 8.0f);
     // The driven wheel turns faster than the ground goes (it slips to push).
     EXPECT_GT(rear->rpm() * 2 * 3.14159f / 60 * 0.3f, v);
     // Rolling free: the rim speed matches the ground speed.
@@ -103,6 +105,50 @@ TEST_F(WheelTest, MotorTorqueDrivesTheBodyAndBrakeTorqueStopsIt) {
     steps(300);
     EXPECT_LT(glm::length(body->velocity()), 0.05f) << body->velocity().x << " " << body->velocity().y << " " << body->velocity().z << " w " << body->angular_velocity().x << " " << rear->rpm() << " " << front->rpm();
     EXPECT_NEAR(rear->rpm(), 0, 1.0f);
+}
+
+TEST_F(WheelTest, AHeavyWheelSpinsUpAndStopsLikeARoadWheel) {
+    // Held off the ground: the 1000 kg, 0.3 m wheel spins like a rim and tyre, not a flywheel.
+    make_bike({0, 5, 0});
+    body->is_kinematic = true;
+    EXPECT_GT(rear->inertia(), 0.3f);
+    EXPECT_LT(rear->inertia(), 2.0f);
+    EXPECT_LT(WheelCollider::spin_inertia(20, 0.3f), rear->inertia());
+    EXPECT_LT(WheelCollider::spin_inertia(1000, 0.25f), rear->inertia());
+    rear->motorTorque = 500;
+    steps(10);
+    EXPECT_GT(rear->rpm(), 500) << "spun up within a fifth of a second";
+    rear->motorTorque = 0;
+    rear->brakeTorque = 3000;
+    int stopped = 0;
+    while (rear->rpm() != 0 && stopped < 50) {
+        steps(1);
+        ++stopped;
+    }
+    EXPECT_LE(stopped, 3);
+    steps(5);
+    EXPECT_EQ(rear->rpm(), 0) << "and the brake never turns it back";
+}
+
+TEST_F(WheelTest, DrivingMovesLoadOntoTheRearAndBrakingOntoTheFront) {
+    ground({400, 1, 400});
+    make_bike({0, 0.9f, 0}, 400);
+    steps(50);
+    WheelHit f, r;
+    ASSERT_TRUE(front->GetGroundHit(f) && rear->GetGroundHit(r));
+    EXPECT_NEAR(f.force, r.force, 0.01f * r.force) << "level at rest";
+    rear->motorTorque = 600;
+    steps(40);
+    ASSERT_TRUE(front->GetGroundHit(f) && rear->GetGroundHit(r));
+    EXPECT_GT(r.force, 1.1f * f.force);
+    const float nose_up = body->transform().forward().y;
+    EXPECT_GT(nose_up, 0.002f);
+    rear->motorTorque = 0;
+    front->brakeTorque = rear->brakeTorque = 600;
+    steps(10);
+    ASSERT_TRUE(front->GetGroundHit(f) && rear->GetGroundHit(r));
+    EXPECT_GT(f.force, 1.1f * r.force);
+    EXPECT_LT(body->transform().forward().y, -0.002f);
 }
 
 TEST_F(WheelTest, ParkedOnASideSlopeItDoesNotCreep) {
@@ -267,10 +313,12 @@ TEST_F(WheelTest, BadWheelValuesAreRefusedAndLogged) {
 }
 
 TEST_F(WheelTest, StiffTyresAndHugeTorqueStayBounded) {
-    // The bike's first steps: rear stiffness about 25, motor torque towards ten times its base.
+    // The bike's first steps: a rear stiffness of a hundred and more, motor torque towards ten times
+    // its base, on a body heavy enough that the torque lifts no wheel.
     ground({400, 1, 400});
-    make_bike({0, 0.9f, 0}, 150);
-    rear->forwardFriction.stiffness = rear->sidewaysFriction.stiffness = 25;
+    make_bike({0, 0.9f, 0}, 3000);
+    for (auto* w : {front, rear}) w->suspensionSpring.spring = 400000;
+    rear->forwardFriction.stiffness = rear->sidewaysFriction.stiffness = 125;
     steps(20);
     for (int i = 0; i < 300; ++i) {
         rear->motorTorque = 10000;

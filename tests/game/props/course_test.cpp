@@ -188,7 +188,8 @@ TEST(PropsTest, TheTurningBladeKnocksTheBikeOffItsLine) {
         ASSERT_TRUE(c.loaded);
         if (!turning) c.find("TurningBlade/Blade").get_component<game::rotate_>()->set_enabled(false);
         auto& bike = ride_bike(c, {12, 0.7f, -4});
-        c.e->input().set_axis_override("Vertical", 0.5f);
+        // A little throttle lowers the rear wheel's speed ceiling: the bike rolls up at about 5 m/s.
+        c.e->input().set_axis_override("Vertical", 0.03f);
         float off_line = 0;
         for (int i = 0; i < 240; ++i) {
             c.e.frames(1);
