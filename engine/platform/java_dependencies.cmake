@@ -1,5 +1,10 @@
 # The phone bridge (engine_phone): JNI headers and libjvm from the JDK; the player class is compiled into
-# the build tree.
+# the build tree. An Android build (android/, not run here) takes jni.h from the NDK instead.
+if(ANDROID)
+  # The NDK's sysroot has jni.h, and the app's own runtime is the JVM: nothing to find or link. Gradle
+  # compiles the Java side.
+  return()
+endif()
 find_package(Java 17 REQUIRED COMPONENTS Development)
 if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
   # /usr/bin/javac is a link into the JDK; the JDK's root is two levels above the real file.
