@@ -92,6 +92,20 @@ TEST(Level1Run, TheVehicleOptionPicksTheStoreBike) {
     }
 }
 
+TEST(Level1Run, LosingFocusPausesTheRide) {
+    const std::string script = testing_support::temp_path("level1_focus.json");
+    const std::string trace = testing_support::temp_path("level1_focus.jsonl");
+    std::ofstream(script) << R"({"events": [{"frame": 30, "axis": "Vertical", "value": 1.0}, {"frame": 150, "focus": "lost"}]})";
+    std::string out;
+    ASSERT_EQ(testing_support::run_motocourse("--headless --scene Level1 --fps 60 --frames 160 --input " + script + " --trace " +
+                                                  trace + " --watch " + kStatus,
+                                              &out),
+              0)
+        << out;
+    auto t = read_trace(trace);
+    EXPECT_EQ(watch_frames(t, kStatus, 1), std::vector<long long>{150});  // Game_Pause
+}
+
 TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     const std::string trace = testing_support::temp_path("timed_trace.jsonl");
     const char* count = "Game_Manager:Game_Manager.isCount_Down";
