@@ -109,11 +109,11 @@ void build_cylinder(MeshData& m) {
 }
 
 // A tyre: a ring about the y axis, 1 across and 1 high, its tube round in the ring's plane and
-// stretched along y; the hole is 0.4 across. `size` then gives the tyre's diameter and width.
+// stretched along y; the hole is 0.6 across. `size` then gives the tyre's diameter and width.
 void build_torus(MeshData& m) {
     Builder b(m);
     const int seg = 32, tube = 12;
-    const float ring = 0.35f, a = 0.15f, half_height = 0.5f;
+    const float ring = 0.4f, a = 0.1f, half_height = 0.5f;
     for (int i = 0; i <= seg; ++i) {
         const float t = 2 * kPi * i / seg;
         const Vec3 d{std::cos(t), 0, std::sin(t)};
