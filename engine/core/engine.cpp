@@ -299,7 +299,7 @@ SceneObject* Engine::instantiate_prefab(std::string_view prefab, Transform* pare
     }
     try {
         SceneLoader loader(*this);
-        auto built = loader.build_file(*file);
+        auto built = loader.build_prefab_file(*file);
         if (built.empty()) return nullptr;
         SceneObject* root = built.front();
         if (parent) root->transform().set_parent(parent, false);
