@@ -12,6 +12,7 @@
 #include "engine/core/quality.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/platform/application.h"
 #include "engine/platform/window.h"
 #include "engine/render/quality_settings.h"
 
@@ -135,7 +136,7 @@ Camera* Camera::main() {
 }
 
 float Camera::aspect() const {
-    Vec2 size{1280, 720};
+    Vec2 size = Application::screen_size();
     if (Window* w = Window::current()) size = w->drawable_size();
     float width = size.x * rect.z, height = size.y * rect.w;
     return height > 0 && width > 0 ? width / height : 16.0f / 9.0f;
