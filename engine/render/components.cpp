@@ -9,6 +9,7 @@
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/numbers.h"
 #include "engine/core/quality.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -217,8 +218,9 @@ void ParticleSystem::update() {
     if (playing_ && emit && emissionRate > 0) {
         // Lower quality levels emit fewer, so the same effect costs less to draw.
         carry_ += emissionRate * quality::particle_share() * dt;
-        int due = static_cast<int>(carry_);
-        carry_ -= static_cast<float>(due);
+        // A rate too high to count saturates (Emit stops at the cap) instead of converting undefined.
+        int due = saturating_cast<int>(carry_);
+        carry_ = std::isfinite(carry_) ? carry_ - static_cast<float>(due) : 0.0f;
         Emit(due);
     } else {
         carry_ = 0;
