@@ -97,6 +97,8 @@ TEST(Meshes, PrimitivesAreClosedFacingOutAndOfTheirSize) {
         {"sphere", pi / 6, 0.03f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
         {"cylinder", pi * 0.25f * 2, 0.02f, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
         {"capsule", pi / 6 + pi * 0.25f, 0.03f, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
+        // A ring of radius 0.4 round a tube 0.1 by 0.5: 2 pi 0.4 x pi 0.1 0.5, less the facets.
+        {"torus", 2 * pi * 0.4f * pi * 0.1f * 0.5f, 0.06f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
     };
     for (const auto& c : cases) {
         auto m = primitive_mesh(c.name);
