@@ -299,7 +299,7 @@ SceneObject* Engine::instantiate_prefab(std::string_view prefab, Transform* pare
     }
     try {
         SceneLoader loader(*this);
-        auto built = loader.build_file(*file);
+        auto built = loader.build_prefab_file(*file);
         if (built.empty()) return nullptr;
         SceneObject* root = built.front();
         if (parent) root->transform().set_parent(parent, false);
@@ -683,11 +683,11 @@ void Engine::deliver_messages() {
     for (auto& m : queue) {
         SceneObject* obj = find(m.object);
         if (!obj) {
-            log::error("message '" + m.method + "' for '" + m.object + "': no such active object");
+            log::error("message '" + log::excerpt(m.method) + "' for '" + log::excerpt(m.object) + "': no such active object");
             continue;
         }
         if (!send_message(*obj, m.method, m.arg))
-            log::error("message '" + m.method + "' for '" + m.object + "' has no receiver");
+            log::error("message '" + log::excerpt(m.method) + "' for '" + log::excerpt(m.object) + "' has no receiver");
     }
 }
 

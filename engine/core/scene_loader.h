@@ -2,16 +2,42 @@
 // Reads scene and prefab files. A file is checked whole before anything enters the scene: a
 // malformed or incomplete file is refused with a message naming the file, the object and the field.
 //
-// File form:
-//   {"objects": [ {"name": "Bike", "tag": "Player", "active": true, "persistent": false,
-//                  "transform": {"position": [0,0,0], "rotation": [0,90,0], "scale": [1,1,1]},
-//                  "components": [ {"type": "BikeControl", "maxSteer": 30, "bikeSteer": "Bike/Steer"} ],
-//                  "children": [ ... ] },
-//                { "prefab": "bike", "name": "Bike2", "transform": {...},
-//                  "overrides": { "Body": { "MeshRenderer": { "color": [1, 0, 0] } } },
-//                  "components": [ ... ], "children": [ ... ] } ] }
+// File form (docs/LEVEL_AUTHORING.md has the long version with a worked level):
+//
+//   {"about": "any text: what the file is for",
+//    "base": "BaseLevel",                       (scenes only; optional)
+//    "overrides": {"Game_Manager": {"Game_Manager": {"menuLevelName": "Menu"}}},   (with a base)
+//    "objects": [
+//      {"name": "Bike", "tag": "Player", "active": true, "persistent": false, "about": "...",
+//       "transform": {"position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1]},
+//       "components": [{"type": "BikeControl", "maxSteer": 30, "bikeSteer": "Bike/Steer"}],
+//       "children": [ ... ]},
+//      {"prefab": "bike", "name": "Bike2", "transform": {"at": "StartCheckPoint"},
+//       "overrides": {"Body": {"MeshRenderer": {"color": [1, 0, 0]}}, "": {"active": false}},
+//       "components": [ ... ], "children": [ ... ]}]}
+//
 // References name objects by path from the file's roots ("Canvas/Pause"); the field's type says which
-// component of that object is meant. Inside a prefab, paths start at the prefab's root.
+// component of that object is meant. Inside a prefab, paths start at the prefab's root under the
+// name the prefab file gives it, whatever the placing file renames it to.
+//
+// Prefabs: {"prefab": NAME} places content/prefabs/NAME.json, whose one root object it may rename,
+// move, give more components and children, and change through "overrides": child paths from the
+// placed root ("" is the root) to component types to field values; "active", "tag" and "transform"
+// change those of the child. A prefab variant is a prefab whose root places another prefab with
+// overrides (content/prefabs/bike_red.json on bike.json).
+//
+// Bases: a scene with "base": NAME builds on content/scenes/NAME.json. The base's objects come first,
+// then the scene's own; both files share one set of root names, so the base may refer to objects
+// the scene adds (a level's "StartCheckPoint") and the scene to the base's. The scene's "overrides"
+// map object paths from the roots ("RedBike/Body", "Game_Manager") to changes of the same form as a
+// prefab's. Bases may have bases; a scene without "objects" only changes its base.
+//
+// "transform": {"at": PATH} stands the object where the object at PATH stands once every file is
+// read and every override applied; "position" and "rotation" beside it are an offset in that
+// object's frame.
+//
+// Order of values: each component's own values, then the overrides of the file that placed it, then
+// those of the scene built on that file; placements last.
 
 #include <filesystem>
 #include <string>
@@ -52,6 +78,8 @@ public:
 
     // Builds the objects of a file off-scene; throws SceneError. The caller commits or discards them.
     std::vector<SceneObject*> build_file(const std::filesystem::path& file);
+    // The same for a prefab placed at run time: one root, no base.
+    std::vector<SceneObject*> build_prefab_file(const std::filesystem::path& file);
     std::vector<SceneObject*> build_json(const Json& doc, const std::string& file_label);
 
 private:

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/numbers.h"
 #include "engine/core/quality.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/platform/application.h"
 #include "engine/platform/window.h"
 #include "engine/render/quality_settings.h"
 
@@ -72,11 +75,41 @@ ENGINE_REGISTER_COMPONENT(TrailRenderer) {
 
 // --- Texture ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The game's images are PNG files, and only PNG files whose chunks fit in them go on to the decoder:
+// stb takes a chunk's length on trust and allocates for it before it reads, so a file of 100 bytes
+// could make it ask for gigabytes (found by fuzzing).
+bool png_that_fits(std::string_view b, std::string* error) {
+    if (b.size() < 8 || b.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+        *error = "could not be read (not a PNG image)";
+        return false;
+    }
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    for (size_t at = 8; at + 12 <= b.size();) {
+        const uint32_t length = be32(at);
+        if (length > b.size() - at - 12) {
+            *error = "could not be read (a PNG chunk is longer than the file)";
+            return false;
+        }
+        if (b.substr(at + 4, 4) == "IEND") break;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Texture::decode(std::string_view bytes, std::string* error) {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         *error = "is too large";
         return nullptr;
     }
+    if (!png_that_fits(bytes, error)) return nullptr;
     auto data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
@@ -135,7 +168,7 @@ Camera* Camera::main() {
 }
 
 float Camera::aspect() const {
-    Vec2 size{1280, 720};
+    Vec2 size = Application::screen_size();
     if (Window* w = Window::current()) size = w->drawable_size();
     float width = size.x * rect.z, height = size.y * rect.w;
     return height > 0 && width > 0 ? width / height : 16.0f / 9.0f;
@@ -216,8 +249,9 @@ void ParticleSystem::update() {
     if (playing_ && emit && emissionRate > 0) {
         // Lower quality levels emit fewer, so the same effect costs less to draw.
         carry_ += emissionRate * quality::particle_share() * dt;
-        int due = static_cast<int>(carry_);
-        carry_ -= static_cast<float>(due);
+        // A rate too high to count saturates (Emit stops at the cap) instead of converting undefined.
+        int due = saturating_cast<int>(carry_);
+        carry_ = std::isfinite(carry_) ? carry_ - static_cast<float>(due) : 0.0f;
         Emit(due);
     } else {
         carry_ = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/platform/application.h"
 #include "engine/platform/window.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/gui_context.h"
@@ -34,7 +35,7 @@ UiSystem::UiSystem(Engine& engine, Fonts fonts)
         if (!readable(*f)) log::error("font '" + f->string() + "' not found; text is drawn with the built-in font");
     if (!fonts_.fallback.empty() && !readable(fonts_.fallback))
         log::error("font '" + fonts_.fallback.string() + "' not found; Chinese text is drawn as question marks");
-    ui::set_screen_size(ui::kVirtualScreen);
+    ui::set_screen_size(Application::screen_size());
 }
 
 UiSystem::~UiSystem() {
@@ -214,14 +215,14 @@ void UiSystem::begin_frame() {
     auto events = engine_.input().take_widget_events();
     if (events.empty()) return;
     Window* w = Window::current();
-    ui::set_screen_size(w ? w->window_size() : ui::kVirtualScreen);
+    ui::set_screen_size(w ? w->window_size() : Application::screen_size());
     collect();
     for (auto& e : events) handle_script_event(e);
 }
 
 void UiSystem::before_update() {
     Window* w = Window::current();
-    ui::set_screen_size(w ? w->window_size() : ui::kVirtualScreen);
+    ui::set_screen_size(w ? w->window_size() : Application::screen_size());
     collect();
     // Events pushed after the start of the frame still play, a frame's input late for the host.
     for (auto& e : engine_.input().take_widget_events()) handle_script_event(e);

@@ -180,8 +180,11 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
     vehicle->set_active(false);
     vehicle->transform().set_parent(nullptr, true);
     vehicle->set_tag("Player");
-    vehicle->add_component<game::CarController>();
-    auto& cameras = vehicle->add_component<game::VehicleCameraConfig>();
+    // The prefab carries the car component and the camera set; the views here are the test's own.
+    if (!vehicle->get_component<game::CarController>() || !vehicle->get_component<game::VehicleCameraConfig>())
+        throw std::runtime_error("the bike prefab lacks its level parts");
+    auto& cameras = *vehicle->get_component<game::VehicleCameraConfig>();
+    cameras.all_cameras.clear();
     for (int i = 0; i < 4; ++i) {
         auto& cam = child(e, *vehicle, "View" + std::to_string(i)).add_component<engine::Camera>();
         cam.set_enabled(i == 0);

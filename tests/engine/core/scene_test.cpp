@@ -56,6 +56,44 @@ TEST(Scenes, LoadHappensAtTheEndOfTheFrameAndPersistentObjectsSurvive) {
     EXPECT_EQ(keeper->calls.back(), "update");  // not disabled or re-awoken by the load
 }
 
+// A scene on a base: the base's objects first, names shared both ways, the scene's overrides over the
+// base's own values and over the base's prefab overrides, and "at" after every override.
+TEST(Scenes, ASceneOnABaseSharesItsNamesAndOverridesByPath) {
+    testing_support::TestEngine e;
+    ASSERT_TRUE(e->load_scene_now("OnBase"));
+    std::vector<std::string> roots;
+    for (auto& o : e->objects())
+        if (!o->transform().parent()) roots.push_back(o->name());
+    EXPECT_EQ(roots, (std::vector<std::string>{"Manager", "Rider", "Hud", "Start"}));
+
+    auto* manager = e->find("Manager")->get_component<Probe>();
+    auto* start = e->find("Start");
+    EXPECT_EQ(manager->value, 3);
+    EXPECT_EQ(manager->label, "base");
+    EXPECT_EQ(manager->other.get(), start);  // the base names what the scene adds
+    EXPECT_EQ(start->get_component<Probe>()->other.get(), &manager->object());
+    auto* inner = e->find_by_path("Rider/Inner")->get_component<Probe>();
+    EXPECT_EQ(inner->value, 11);
+    EXPECT_EQ(inner->other.get(), e->find_by_path("Hud/Clock"));
+    EXPECT_EQ(e->find_by_path("Rider")->get_component<Probe>()->other.get(), &inner->object());
+    auto* clock = e->find_by_path("Hud/Clock");
+    EXPECT_FALSE(clock->active_self());
+    EXPECT_EQ(clock->tag(), "Clock");
+
+    // Two metres ahead of the start, which faces +x.
+    auto rider = e->find("Rider")->transform().position();
+    EXPECT_NEAR(rider.x, 3, 1e-5);
+    EXPECT_NEAR(rider.y, 2, 1e-5);
+    EXPECT_NEAR(rider.z, 3, 1e-5);
+    EXPECT_NEAR(e->find("Rider")->transform().euler_angles().y, 90, 1e-3);
+
+    // A scene of overrides only, on a scene on a base: the last file has the last word.
+    ASSERT_TRUE(e->load_scene_now("OnOnBase"));
+    EXPECT_EQ(e->find("Manager")->get_component<Probe>()->label, "top");
+    EXPECT_EQ(e->find("Manager")->get_component<Probe>()->value, 3);
+    EXPECT_NEAR(e->find("Rider")->transform().position().x, 7, 1e-5);
+}
+
 struct BadScene {
     const char* json;
     const char* message;  // a fragment the error must hold
@@ -96,7 +134,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "object 'A': field 'transform.position': expected [x, y, z]"},
         BadScene{R"({"objects": [{"tag": "x"}]})", "every object needs a name"},
         BadScene{R"({"objects": [{"prefab": "../scenes/CoreScene"}]})", "is not a plain prefab name"},
-        BadScene{R"({"objects": [{"prefab": "loop"}]})", "prefabs nest too deep"}));
+        BadScene{R"({"objects": [{"prefab": "loop"}]})", "prefabs nest too deep"},
+        // Numbers past their field's type: 1e39 would become infinity in a float.
+        BadScene{R"({"objects": [{"name": "A", "transform": {"position": [1e39, 0, 0]}}]})",
+                 "object 'A': field 'transform.position': expected a finite number within about +-3.4e38, not 1e+39"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": 2147483648}]}]})",
+                 "field 'Probe.value': expected a whole number from -2147483648 to 2147483647, not 2147483648"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": -18446744073709551615}]}]})",
+                 "field 'Probe.value': expected a whole number"},
+        BadScene{R"({"objects": [], "overides": {}})", "bad.json: field 'overides': unknown file property"},
+        BadScene{R"({"base": "Nowhere"})", "bad.json: field 'base': base scene 'Nowhere' not found"},
+        BadScene{R"({"base": "SelfBase"})", "scenes build on each other too deep"},
+        BadScene{R"({"objects": [{"prefab": "on_base"}]})", "a prefab builds on another by placing it"},
+        BadScene{R"({"objects": [], "overrides": {"A": {}}})", "only a scene on a base overrides objects by path"},
+        BadScene{R"({"base": "BaseParts", "objects": [{"name": "Start"}], "overrides": {"Hud/Ghost": {}}})",
+                 "bad.json: field 'overrides': no object 'Hud/Ghost'"},
+        BadScene{R"({"base": "BaseParts", "objects": [{"name": "Start"}],
+                     "overrides": {"Manager": {"Probe": {"vale": 1}}}})",
+                 "bad.json: object 'Manager': field 'Probe.vale': unknown field"},
+        // The base refers to "Start", which this scene does not add: the base's file is named.
+        BadScene{R"({"base": "BaseParts"})", "BaseParts.json: object 'Manager': field 'Probe.other': no object 'Start'"},
+        BadScene{R"({"objects": [{"name": "A", "transform": {"at": "B"}}]})",
+                 "bad.json: object 'A': field 'transform.at': no object 'B'"}));
 
 TEST(Scenes, BadNamesAndFilesAreRefusedAndTheSceneGoesOn) {
     testing_support::TestEngine e("Current");

@@ -97,6 +97,8 @@ TEST(Meshes, PrimitivesAreClosedFacingOutAndOfTheirSize) {
         {"sphere", pi / 6, 0.03f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
         {"cylinder", pi * 0.25f * 2, 0.02f, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
         {"capsule", pi / 6 + pi * 0.25f, 0.03f, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
+        // A ring of radius 0.4 round a tube 0.1 by 0.5: 2 pi 0.4 x pi 0.1 0.5, less the facets.
+        {"torus", 2 * pi * 0.4f * pi * 0.1f * 0.5f, 0.06f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
     };
     for (const auto& c : cases) {
         auto m = primitive_mesh(c.name);
@@ -139,6 +141,8 @@ TEST(Particles, EmitAtTheirRateWhilePlayingAndDieAtTheEndOfTheirLife) {
         {"stopped", 10, true, false, 5, 200, 0},
         {"capped", 60, true, true, 5, 25, 25},
         {"lowest quality emits a quarter", 40, true, true, 0, 200, 10},
+        {"a rate past counting fills the cap", 3e38f, true, true, 5, 200, 200},
+        {"an infinite rate fills the cap", INFINITY, true, true, 5, 200, 200},
     };
     for (const auto& c : cases) {
         testing_support::TestEngine e;
@@ -244,6 +248,19 @@ TEST(StaticBatching, CombinesStaticMeshesByTextureAndLeavesTheRest) {
     EXPECT_NEAR(volume, 47, 1e-2f) << "every block whole and facing out";
 }
 
+TEST(StaticBatching, MeshesFarBeyondAnyCellAreBatchedInTheOutermostOne) {
+    testing_support::TestEngine e;
+    SceneObject& root = e->create_object("Course");
+    for (float x : {3e38f, -3e38f, 1e30f}) {
+        SceneObject& b = e->create_object("Far", &root.transform());
+        b.transform().set_local_position({x, 0, 0});
+        b.add_component<MeshRenderer>().is_static = true;
+    }
+    BatchingResult r = combine_static_meshes(root);
+    EXPECT_EQ(r.combined, 3);
+    EXPECT_EQ(r.batches, 2) << "one cell at each end of the range";
+}
+
 }  // namespace
 
 namespace {
@@ -279,4 +296,11 @@ TEST(Textures, ImagesLargerThanTheLimitAreRefusedBeforeTheirPixelsAreRead) {
     EXPECT_NE(error.find("could not be read"), std::string::npos) << error;  // past what the decoder takes
     EXPECT_EQ(engine::Texture::decode(png_header(64, 64), &error), nullptr);
     EXPECT_NE(error.find("could not be decoded"), std::string::npos) << error;  // within the limit, no pixels
+
+    // A chunk that claims a gigabyte the file does not hold: the decoder would allocate it first.
+    std::string claims = png_header(64, 64) + std::string("\x40\x00\x00\x00IDAT", 8) + std::string(40, 'x');
+    EXPECT_EQ(engine::Texture::decode(claims, &error), nullptr);
+    EXPECT_EQ(error, "could not be read (a PNG chunk is longer than the file)");
+    EXPECT_EQ(engine::Texture::decode("GIF89a", &error), nullptr);
+    EXPECT_EQ(error, "could not be read (not a PNG image)");
 }
