@@ -570,7 +570,7 @@ void Renderer::Impl::render_frame() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     const SceneLook* look = SceneLook::active();
-    const Environment environment = look ? look->environment() : this->environment;
+    const Environment environment = look ? static_cast<const Environment&>(*look) : this->environment;
     Color bg = cameras.empty() ? Color{0, 0, 0, 1} : environment.sky.a > 0 ? environment.sky : cameras.front()->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

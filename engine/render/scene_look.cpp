@@ -6,18 +6,6 @@
 
 namespace engine {
 
-Renderer::Environment SceneLook::environment() const {
-    Renderer::Environment e;
-    e.sky = sky;
-    e.sky.a = 1;
-    e.horizon = horizon;
-    e.horizon_blend = horizon_blend;
-    e.ambient_sky = ambient_sky;
-    e.ambient_ground = ambient_ground;
-    e.fog_density = fog_density;
-    return e;
-}
-
 const SceneLook* SceneLook::active() {
     Engine* engine = Engine::current_or_null();
     if (!engine) return nullptr;
