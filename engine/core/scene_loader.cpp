@@ -173,7 +173,7 @@ void apply_override(Load& load, const Override& o) {
         } else {
             fail(ctx, "", "overrides", "no object '" + child_path + "'");
         }
-        std::string opath = join(o.path, child_path);
+        std::string opath = child_path.empty() ? o.path : join(o.path, child_path);
         if (!changes.is_object()) fail(ctx, opath, "overrides", "expected an object of component types");
         for (auto& [type, fields] : changes.items()) {
             if (type == "active") {

@@ -1,6 +1,7 @@
 #include "game/course/deck_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace game::course {
@@ -123,6 +124,29 @@ private:
     DeckGeometry& g_;
 };
 
+// A wall along one edge (side -1 left, +1 right): a closed box section standing on the surface.
+void wall(MeshWriter& w, const std::vector<DeckStation>& stations, const DeckParams& p, float side) {
+    const float outer = side * p.width / 2, inner = side * (p.width / 2 - p.wall_width);
+    auto corners = [&](const DeckStation& s) {
+        const Vec3 o = s.position + s.right * outer, i = s.position + s.right * inner, h = s.up * p.wall_height;
+        return std::array<Vec3, 4>{i, o, o + h, i + h};  // inner foot, outer foot, outer top, inner top
+    };
+    for (size_t k = 0; k + 1 < stations.size(); ++k) {
+        const auto a = corners(stations[k]), b = corners(stations[k + 1]);
+        const DeckStation& s = stations[k];
+        w.quad(a[1], b[1], b[2], a[2], s.right * side, p.wall_color);   // outer face
+        w.quad(a[0], a[3], b[3], b[0], -s.right * side, p.wall_color);  // inner face, towards the rider
+        w.quad(a[3], a[2], b[2], b[3], s.up, p.wall_color);             // top
+        w.quad(a[0], b[0], b[1], a[1], -s.up, p.wall_color);            // foot, on the deck
+    }
+    auto end = [&](const DeckStation& s, Vec3 outward) {
+        const auto c = corners(s);
+        w.quad(c[0], c[1], c[2], c[3], outward, p.wall_color);
+    };
+    end(stations.front(), -stations.front().forward);
+    end(stations.back(), stations.back().forward);
+}
+
 }  // namespace
 
 bool check_deck(const DeckParams& p, std::string* error) {
@@ -145,6 +169,12 @@ bool check_deck(const DeckParams& p, std::string* error) {
     if (p.steps < 0 || p.steps > 100) return bad("steps must be from 0 to 100");
     if (p.profile != "linear" && p.profile != "smooth" && p.profile != "kick")
         return bad("profile must be \"linear\", \"smooth\" or \"kick\"");
+    if (p.walls != "none" && p.walls != "left" && p.walls != "right" && p.walls != "both")
+        return bad("walls must be \"none\", \"left\", \"right\" or \"both\"");
+    if (p.walls != "none" && !(p.wall_height > 0 && std::isfinite(p.wall_height)))
+        return bad("wall_height must be above 0");
+    if (p.walls != "none" && !(p.wall_width > 0 && p.wall_width * 2 < p.width))
+        return bad("wall_width must be above 0 and under half the width");
     return true;
 }
 
@@ -207,6 +237,8 @@ DeckGeometry build_deck(const DeckParams& p) {
     };
     cap(g.stations.front(), -g.stations.front().forward);
     cap(last, last.forward);
+    if (p.walls == "left" || p.walls == "both") wall(w, g.stations, p, -1);
+    if (p.walls == "right" || p.walls == "both") wall(w, g.stations, p, 1);
     return g;
 }
 

@@ -26,8 +26,12 @@ struct DeckParams {
     float bank = 0;                    // degrees the surface rolls towards the inside of the turn
     float bank_ease = 0;               // share of the piece at each end over which the bank comes and goes
     float kerb = 0;                    // m, a strip of `kerb_color` along each edge; 0 none
+    std::string walls = "none";        // along which edges a wall stands: "none", "left", "right", "both"
+    float wall_height = 1;             // m above the surface; a rail is a low wall
+    float wall_width = 0.3f;           // m, standing on the deck inside its edge
     engine::Color color{0.34f, 0.35f, 0.37f, 1};
     engine::Color kerb_color{0.92f, 0.92f, 0.92f, 1};
+    engine::Color wall_color{0.62f, 0.62f, 0.6f, 1};
 };
 
 // A point of the riding line: the middle of the surface, with the surface's own axes.

@@ -31,16 +31,7 @@ void DeckShape::rebuild() {
         mesh->compute_bounds();
         renderer->set_mesh(std::move(mesh));
     }
-    // A plain slab rides best on a box, whose rays are exact; every other shape on its triangles.
-    const bool slab = turn == 0 && rise == 0 && steps == 0 && bank == 0;
-    if (auto* box = get_component<engine::BoxCollider>(); box && slab) {
-        box->size = {width, thickness, length};
-        box->center = {0, -thickness / 2, length / 2};
-    } else if (auto* mesh = get_component<engine::MeshCollider>()) {
-        mesh->set_mesh(g.positions, g.indices);
-    } else if (box) {
-        throw engine::FieldError("a deck that climbs, turns or banks rides on a MeshCollider, not a BoxCollider");
-    }
+    if (auto* collider = get_component<engine::MeshCollider>()) collider->set_mesh(g.positions, g.indices);
     if (engine::Transform* exit = transform().find("Exit")) {
         exit->set_local_position(g.exit_position);
         exit->set_local_rotation(engine::euler(0, g.exit_heading, 0));
@@ -67,8 +58,12 @@ ENGINE_REGISTER_COMPONENT(DeckShape) {
         .field("bank", &DeckShape::bank)
         .field("bank_ease", &DeckShape::bank_ease)
         .field("kerb", &DeckShape::kerb)
+        .field("walls", &DeckShape::walls)
+        .field("wall_height", &DeckShape::wall_height)
+        .field("wall_width", &DeckShape::wall_width)
         .field("color", &DeckShape::color)
-        .field("kerb_color", &DeckShape::kerb_color);
+        .field("kerb_color", &DeckShape::kerb_color)
+        .field("wall_color", &DeckShape::wall_color);
 }
 
 }  // namespace game

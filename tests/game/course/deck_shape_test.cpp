@@ -126,6 +126,18 @@ TEST(Course, ABankedTurnRaisesItsOuterEdgeAndEasesTheBankAtItsEnds) {
     EXPECT_NEAR(signed_volume(g), 8 * 25 * kPi / 2, 8 * 25 * kPi / 2 * 0.01f);
 }
 
+// Walls stand on the deck inside its edges, so a wall adds its own box section to the slab.
+TEST(Course, WallsStandAlongTheEdgesOfACurve) {
+    auto p = make({{"turn", 90}, {"radius", 20}});
+    p.walls = "both";
+    p.wall_height = 1.2f;
+    auto g = game::course::build_deck(p);
+    EXPECT_NEAR(signed_volume(g), (8 * 1 + 2 * 0.3f * 1.2f) * kQuarter, 8 * kQuarter * 0.01f);
+    float highest = -1;
+    for (auto& v : g.positions) highest = std::max(highest, v.y);
+    EXPECT_NEAR(highest, 1.2f, 1e-4f);
+}
+
 TEST(Course, NumbersThatMakeNoDeckAreNamed) {
     const std::pair<DeckParams, const char*> bad[] = {
         {make({{"length", 0}}), "length must be above 0"},
@@ -134,6 +146,7 @@ TEST(Course, NumbersThatMakeNoDeckAreNamed) {
         {make({{"bank", 75}}), "bank must be less than 60"},
         {make({{"length", 10}}, "wavy"), "profile must be"},
         {make({{"length", NAN}}), "finite"},
+        {[] { auto p = make({{"length", 10}}); p.walls = "middle"; return p; }(), "walls must be"},
     };
     for (auto& [p, message] : bad) {
         std::string error;
