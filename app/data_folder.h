@@ -19,7 +19,7 @@ struct DataFolder {
 
 DataFolder find_data_folder(const std::string& override_dir);
 
-// "no data folder: looked in A, B and C" for the message that stops the game.
+// "no game data (a folder with scenes/) in A, B or C", for the message that stops the game.
 std::string describe_missing(const DataFolder& data);
 
 }  // namespace app

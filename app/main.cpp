@@ -8,37 +8,10 @@
 #include "app/startup.h"
 #include "app/subsystems.h"
 #include "engine/core/engine.h"
-#include "engine/core/output_file.h"
 #include "engine/core/trace.h"
 #include "engine/platform/application.h"
 #include "engine/platform/user_folders.h"
 #include "engine/platform/window.h"
-
-namespace {
-
-// Everything that can be refused is refused before a file is opened for writing: a bad option must
-// not cost the trace of an earlier run, nor an input script that is also named as an output.
-bool check_before_writing(const app::Options& o, std::string* error) {
-    if (!o.watches.empty() && o.trace.empty()) {
-        *error = "--watch needs --trace";
-        return false;
-    }
-    for (auto& w : o.watches)
-        if (!engine::Trace::check_watch(w, error)) return false;
-    const std::pair<const char*, const std::string*> files[] = {
-        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}};
-    for (size_t i = 0; i < std::size(files); ++i)
-        for (size_t j = i + 1; j < std::size(files); ++j)
-            if (!files[i].second->empty() && !files[j].second->empty() &&
-                engine::same_file(*files[i].second, *files[j].second)) {
-                *error = std::string(files[i].first) + " and " + files[j].first + " name the same file '" +
-                         *files[j].second + "'";
-                return false;
-            }
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -49,10 +22,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     app::Options options = *parsed;
-    if (!check_before_writing(options, &error)) {
-        std::fprintf(stderr, "motocourse: %s\n", error.c_str());
-        return 2;
-    }
     engine::user_folders::set_program_name("motocourse");
 
     engine::Engine engine;

@@ -1,10 +1,14 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "app/data_folder.h"
 #include "app/subsystems.h"
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
+#include "engine/platform/application.h"
 #include "engine/platform/input_script.h"
 #include "game/course/autopilot.h"
 #include "game/course/level_contract.h"
@@ -12,16 +16,61 @@
 
 namespace app {
 
-std::optional<int> start_game(engine::Engine& engine, Options& options, Running& running) {
+namespace {
+
+// Everything that can be refused is refused before a file is opened for writing: a bad option must
+// not cost the trace of an earlier run, nor an input script that is also named as an output.
+bool check_before_writing(const Options& o, const Platform& platform, std::string* error) {
+    if (!o.watches.empty() && o.trace.empty()) {
+        *error = "--watch needs --trace";
+        return false;
+    }
+    for (auto& w : o.watches)
+        if (!engine::Trace::check_watch(w, error)) return false;
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}};
+    for (size_t i = 0; i < std::size(files); ++i)
+        for (size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].second->empty() && !files[j].second->empty() &&
+                engine::same_file(*files[i].second, *files[j].second)) {
+                *error = std::string(files[i].first) + " and " + files[j].first + " name the same file '" +
+                         *files[j].second + "'";
+                return false;
+            }
+    if (platform.windowless && !o.screenshot.empty()) {
+        *error = "--screenshot needs a window of the game's own, and there is none here";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Platform::tell(const std::string& why) const {
+    if (say)
+        say(why);
+    else
+        std::fprintf(stderr, "motocourse: %s\n", why.c_str());
+}
+
+std::optional<int> start_game(engine::Engine& engine, Options& options, Running& running, const Platform& platform) {
     engine::log::set_stderr_level(options.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
+    std::string error;
+    if (!check_before_writing(options, platform, &error)) {
+        platform.tell(error);
+        return 2;
+    }
 
     const DataFolder data = find_data_folder(options.data);
     if (!data.found) {
-        std::fprintf(stderr, "motocourse: %s\n", describe_missing(data).c_str());
+        platform.tell(describe_missing(data));
         return options.data.empty() ? 1 : 2;
     }
     engine.set_content_roots({*data.found});
     engine::log::debug("data: " + data.found->string());
+    // A run that follows another in the same process (a phone's activity started again) starts clean.
+    engine::Application::clear_quit();
+    engine::Application::set_screen_size(platform.screen.value_or(engine::Application::kDefaultScreen));
 
     // A check for authors: no window, no run, one line a fault, and the exit status says which.
     if (!options.check_scene.empty()) {
@@ -41,13 +90,13 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     if (!options.trace.empty()) {
         running.trace = std::make_unique<engine::Trace>(engine, options.trace);
         if (!running.trace->ok()) {
-            finish_trace(running);
+            finish_trace(running, platform);
             return 1;
         }
         for (auto& w : options.watches) running.trace->add_watch(w);
     }
 
-    if (!install_subsystems(engine, options, *data.found)) return 1;
+    if (!install_subsystems(engine, options, *data.found, platform)) return 1;
     // After the devices, so that the rider's inputs are the frame's last word.
     if (options.autopilot) engine.add_subsystem(std::make_unique<game::Autopilot>(engine));
 
@@ -57,9 +106,9 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     return std::nullopt;
 }
 
-bool finish_trace(Running& running) {
+bool finish_trace(Running& running, const Platform& platform) {
     if (!running.trace || (running.trace->ok() && running.trace->close())) return true;
-    std::fprintf(stderr, "motocourse: the trace failed: %s\n", running.trace->error().c_str());
+    platform.tell("the trace failed: " + running.trace->error());
     return false;
 }
 

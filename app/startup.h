@@ -1,13 +1,18 @@
 #pragma once
-// The game's start-up, shared by every program that runs it: the data folder, the trace and its
-// watches, the input script, the subsystems, the chosen vehicle and the first scene.
+// The game's start-up, shared by every program that runs it (the desktop program and the phone
+// library): the checks made before anything is written, the data folder, the trace and its watches,
+// the input script, the subsystems and host, the chosen vehicle and the first scene.
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/options.h"
 #include "engine/core/engine.h"
+#include "engine/core/math.h"
 #include "engine/core/trace.h"
+#include "engine/platform/host.h"
 
 namespace app {
 
@@ -15,11 +20,30 @@ struct Running {
     std::unique_ptr<engine::Trace> trace;
 };
 
+// What the program around the game provides besides its options. The desktop program needs none of it.
+struct Platform {
+    // Makes the host activity's side of the bridge; empty: the one --host names.
+    std::function<std::unique_ptr<engine::Host>(engine::Engine&)> host;
+    // The platform's own input device, taken before any other (the phone's touches and keys).
+    std::function<std::unique_ptr<engine::Subsystem>(engine::Engine&)> input;
+    // No window of ours can be shown (the phone's activity owns the screen): none is opened, and the
+    // audio device stays unless the options say --headless.
+    bool windowless = false;
+    // Without a window, the size of the screen the widgets fill and touches land on.
+    std::optional<engine::Vec2> screen;
+    // Hears why a run cannot start or go on; empty: "motocourse: WHY" on stderr.
+    std::function<void(const std::string&)> say;
+
+    void tell(const std::string& why) const;
+};
+
 // Starts the game in `engine` as `options` ask. Nullopt when it is running; otherwise the exit status
-// to stop with, after the reason was said.
-std::optional<int> start_game(engine::Engine& engine, Options& options, Running& running);
+// to stop with (2: the options do not make sense; 1: the run cannot go on), after the reason was said.
+// Everything the options can be refused for is refused before any file is opened for writing.
+std::optional<int> start_game(engine::Engine& engine, Options& options, Running& running,
+                              const Platform& platform = {});
 
 // Closes the trace, if there is one. False, after saying why, when it could not be written whole.
-bool finish_trace(Running& running);
+bool finish_trace(Running& running, const Platform& platform = {});
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/startup.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
@@ -46,17 +47,17 @@ engine::UiFonts fonts_in(const std::filesystem::path& data) {
     return fonts;
 }
 
-void say(const std::string& text) { std::fprintf(stderr, "motocourse: %s\n", text.c_str()); }
-
 }  // namespace
 
-bool install_subsystems(engine::Engine& engine, Options& options, const std::filesystem::path& data) {
+bool install_subsystems(engine::Engine& engine, Options& options, const std::filesystem::path& data,
+                        const Platform& platform) {
+    if (platform.input) engine.add_subsystem(platform.input(engine));
     std::unique_ptr<engine::Window> window;
-    if (!options.headless) {
+    if (!options.headless && !platform.windowless) {
         window = engine::Window::open(engine, engine::WindowOptions{.title = kTitle, .remembered = remembered_window()});
         if (!window && options.frames == 0) {
             const char* display = std::getenv("DISPLAY");
-            say(std::string("no display to open a window on (DISPLAY=") + (display ? display : "") +
+            platform.tell(std::string("no display to open a window on (DISPLAY=") + (display ? display : "") +
                 "): nothing would show; give --headless to play without a window");
             return false;
         }
@@ -69,11 +70,11 @@ bool install_subsystems(engine::Engine& engine, Options& options, const std::fil
     if (!window && !options.screenshot.empty()) {
         window = engine::Window::open(engine, engine::WindowOptions{.title = kTitle, .off_screen = true});
         if (!window) {
-            say("--screenshot " + options.screenshot + ": no display and no off-screen renderer, so there is no picture to save");
+            platform.tell("--screenshot " + options.screenshot + ": no display and no off-screen renderer, so there is no picture to save");
             return false;
         }
     }
-    engine::Application::set_headless(options.headless);
+    engine::Application::set_headless(options.headless || platform.windowless);
     // The window first: it pumps the devices before anything reads input, and shows the frame last.
     if (window) {
         engine::Window& w = *window;
@@ -88,7 +89,9 @@ bool install_subsystems(engine::Engine& engine, Options& options, const std::fil
     // Headless runs have no audio device; sources keep their state and play nothing.
     engine.add_subsystem(options.headless ? engine::AudioSystem::without_device() : engine::AudioSystem::with_device());
     // The host last: it reads whether the run ended up headless when it shows an ad.
-    if (options.host == "none") {
+    if (platform.host) {
+        engine.add_subsystem(platform.host(engine));
+    } else if (options.host == "none") {
         engine.add_subsystem(std::make_unique<engine::NoneHost>());
     } else {
         engine.add_subsystem(std::make_unique<engine::DesktopHost>(engine, game::desktop_contract()));

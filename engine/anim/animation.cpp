@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/numbers.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 
@@ -67,9 +70,8 @@ public:
 
 float number(const Json& j, const std::string& what) {
     if (!j.is_number()) throw ClipError(what + " must be a number");
-    const float v = j.get<float>();
-    if (!std::isfinite(v)) throw ClipError(what + " must be a finite number");
-    return v;
+    if (!fits_float(j.get<double>())) throw ClipError(what + " must be a finite number within about +-3.4e38");
+    return j.get<float>();
 }
 
 WrapMode parse_wrap(const Json& j) {
@@ -140,8 +142,11 @@ struct AnimationClipLoader {
         }
         if (doc.contains("wrap")) clip->wrap_ = parse_wrap(doc["wrap"]);
         if (doc.contains("layer")) {
-            if (!doc["layer"].is_number_integer()) throw ClipError("layer must be a whole number");
-            clip->layer_ = doc["layer"].get<int>();
+            const Json& l = doc["layer"];
+            const bool fits = l.is_number_unsigned() ? std::in_range<int>(l.get<std::uint64_t>())
+                                                     : l.is_number_integer() && std::in_range<int>(l.get<std::int64_t>());
+            if (!fits) throw ClipError("layer must be a whole number that fits an int");
+            clip->layer_ = l.get<int>();
         }
         if (!doc.contains("curves") || !doc["curves"].is_array()) throw ClipError("curves are missing");
         float last_key = 0;
@@ -171,7 +176,7 @@ struct AnimationClipLoader {
                 if (ev.contains("arg")) {
                     const Json& a = ev["arg"];
                     if (a.is_boolean()) e.arg = a.get<bool>();
-                    else if (a.is_number()) e.arg = a.get<float>();
+                    else if (a.is_number()) e.arg = number(a, where + " arg");
                     else if (a.is_string()) e.arg = a.get<std::string>();
                     else throw ClipError(where + ": arg must be true/false, a number or a text");
                 }

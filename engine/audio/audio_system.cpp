@@ -141,6 +141,20 @@ void AudioSystem::close() {
 
 AudioSystem::~AudioSystem() { close(); }
 
+void AudioSystem::set_paused(bool paused) {
+    if (paused == paused_ || output_ != Output::Device) return;
+    auto* dev = static_cast<ALCdevice*>(device_);
+    if (!alcIsExtensionPresent(dev, "ALC_SOFT_pause_device")) {
+        log::warning("audio: this OpenAL cannot pause its device; sound goes on in the background");
+        return;
+    }
+    auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(dev, "alcDevicePauseSOFT"));
+    auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(dev, "alcDeviceResumeSOFT"));
+    if (!pause || !resume) return;
+    paused ? pause(dev) : resume(dev);
+    paused_ = paused;
+}
+
 std::vector<float> AudioSystem::render_samples(int frames) {
     if (output_ != Output::Loopback || frames <= 0) return {};
     std::vector<float> out(static_cast<size_t>(frames) * channels_);

@@ -33,6 +33,12 @@ public:
     int sample_rate() const { return sample_rate_; }
     int channels() const { return channels_; }
 
+    // Stops and restarts the output device as a whole (the phone's app going to the background and
+    // back): nothing is mixed meanwhile and every source carries on where it was. Nothing happens
+    // without a playback device.
+    void set_paused(bool paused);
+    bool paused() const { return paused_; }
+
     // Loopback only: mixes `frames` frames of everything that plays, interleaved float samples
     // (channels() per frame). Empty for any other output.
     std::vector<float> render_samples(int frames);
@@ -54,6 +60,7 @@ private:
     int sample_rate_ = 0;
     int channels_ = 0;
     void* render_fn_ = nullptr;
+    bool paused_ = false;
 };
 
 }  // namespace engine

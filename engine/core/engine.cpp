@@ -674,11 +674,11 @@ void Engine::deliver_messages() {
     for (auto& m : queue) {
         SceneObject* obj = find(m.object);
         if (!obj) {
-            log::error("message '" + m.method + "' for '" + m.object + "': no such active object");
+            log::error("message '" + log::excerpt(m.method) + "' for '" + log::excerpt(m.object) + "': no such active object");
             continue;
         }
         if (!send_message(*obj, m.method, m.arg))
-            log::error("message '" + m.method + "' for '" + m.object + "' has no receiver");
+            log::error("message '" + log::excerpt(m.method) + "' for '" + log::excerpt(m.object) + "' has no receiver");
     }
 }
 

@@ -59,6 +59,13 @@ void remove_listener(int id) { state().listeners.erase(id); }
 void set_stderr_enabled(bool enabled) { state().to_stderr = enabled; }
 void set_stderr_level(LogLevel lowest) { state().stderr_level = lowest; }
 
+std::string excerpt(std::string_view text, size_t max_bytes) {
+    if (text.size() <= max_bytes) return std::string(text);
+    size_t cut = max_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+    return std::string(text.substr(0, cut)) + "...(" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace log
 
 LogCapture::LogCapture() {

@@ -37,6 +37,11 @@ void set_stderr_enabled(bool enabled);
 // The lowest level stderr shows.
 void set_stderr_level(LogLevel lowest);
 
+// `text` as a log line may quote it: whole when short, otherwise its start (cut between characters)
+// and its size, "1111...(1048576 bytes)". Texts from outside (host reports, message names) can be of
+// any size, and a line must not copy a megabyte.
+std::string excerpt(std::string_view text, size_t max_bytes = 100);
+
 }  // namespace log
 
 // Collects log lines for as long as it lives. Tests use it to check what was said.

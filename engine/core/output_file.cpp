@@ -76,8 +76,10 @@ bool write_file_atomic(const std::filesystem::path& file, std::string_view bytes
     if (dir.empty()) dir = ".";
 
     static std::atomic<unsigned> counter{0};
-    const auto temp = dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++));
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const auto temp = dir / name;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = cannot_write(file, std::strerror(errno));

@@ -7,7 +7,10 @@
 //       type.field("speed", &Spinner::speed).method("Reverse", &Spinner::Reverse);
 //   }
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,11 +18,13 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/numbers.h"
 #include "engine/core/ref.h"
 
 namespace engine {
@@ -92,9 +97,23 @@ private:
 // --- converting values -------------------------------------------------------------------------
 
 namespace detail {
+// A number that fits a float: 1e39 would become infinity, and the code reading the field would
+// carry it on into undefined conversions.
 inline float json_number(const Json& j) {
     if (!j.is_number()) throw FieldError("expected a number");
-    return j.get<float>();
+    const double d = j.get<double>();
+    if (!fits_float(d)) throw FieldError("expected a finite number within about +-3.4e38, not " + j.dump());
+    return static_cast<float>(d);
+}
+// A whole number that fits T, whether the file wrote it signed or not.
+template <typename T>
+T json_whole(const Json& j) {
+    if (!j.is_number_integer()) throw FieldError("expected a whole number");
+    const bool fits = j.is_number_unsigned() ? std::in_range<T>(j.get<std::uint64_t>()) : std::in_range<T>(j.get<std::int64_t>());
+    if (!fits)
+        throw FieldError("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                         std::to_string(std::numeric_limits<T>::max()) + ", not " + j.dump());
+    return j.is_number_unsigned() ? static_cast<T>(j.get<std::uint64_t>()) : static_cast<T>(j.get<std::int64_t>());
 }
 template <int N>
 std::array<float, N> json_floats(const Json& j, const char* what) {
@@ -117,8 +136,7 @@ struct FieldTraits<bool> {
 template <typename T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void read(T& v, const Json& j, LoadContext&) {
-        if (!j.is_number_integer()) throw FieldError("expected a whole number");
-        v = j.get<T>();
+        v = detail::json_whole<T>(j);
     }
     static Json write(const T& v) { return v; }
 };
@@ -126,8 +144,7 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
 template <typename T>
 struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void read(T& v, const Json& j, LoadContext&) {
-        if (!j.is_number_integer()) throw FieldError("expected a whole number");
-        v = static_cast<T>(j.get<long long>());
+        v = static_cast<T>(detail::json_whole<std::underlying_type_t<T>>(j));
     }
     static Json write(const T& v) { return static_cast<long long>(v); }
 };
@@ -322,7 +339,7 @@ public:
     template <typename Owner>
     TypeBuilder& method(std::string name, void (Owner::*fn)(int)) {
         info_.methods.push_back(
-            {name, [fn](Component& c, const MethodArg& a) { (static_cast<T&>(c).*fn)(static_cast<int>(arg_float(a))); }});
+            {name, [fn](Component& c, const MethodArg& a) { (static_cast<T&>(c).*fn)(saturating_cast<int>(arg_float(a))); }});
         return *this;
     }
     template <typename Owner, typename S>
@@ -343,8 +360,10 @@ public:
         if (auto* f = std::get_if<float>(&a)) return *f;
         if (auto* b = std::get_if<bool>(&a)) return *b ? 1.0f : 0.0f;
         if (auto* s = std::get_if<std::string>(&a)) {
+            // A text from a host message or a binding: "nan" and "inf" parse, but are no argument.
             try {
-                return std::stof(*s);
+                const float f = std::stof(*s);
+                return std::isfinite(f) ? f : 0.0f;
             } catch (...) {
                 return 0;
             }

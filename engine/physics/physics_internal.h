@@ -6,9 +6,11 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -131,6 +133,12 @@ struct RigidBody::Impl {
     int applied_constraints = 0;
     bool params_valid = false;
     Vec3 applied_gravity_vec{0, 0, 0};
+
+    // A bad value is reported when it comes, then refused without a word while the same bad value
+    // keeps coming, until a good one of its kind arrives: a component that computes a non-finite
+    // force every step must not fill the log.
+    bool accept(bool good, std::string_view what, const std::function<std::string()>& why);
+    std::vector<std::pair<std::string, std::string>> refusing;  // kind, and the refusal last reported
 
     Vec3 pending_force{0, 0, 0}, pending_torque{0, 0, 0};
     Vec3 pending_dv{0, 0, 0}, pending_dw{0, 0, 0};

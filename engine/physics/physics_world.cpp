@@ -342,30 +342,29 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
 
 void PhysicsWorld::Impl::apply_body_params(RigidBody::Impl& b) {
     RigidBody& rb = b.owner;
-    const auto label = [&] { return "RigidBody on '" + rb.object().path() + "': "; };
     bool mass_changed = false;
     if (rb.mass != b.applied_mass || !b.params_valid) {
-        if (std::isfinite(rb.mass) && rb.mass > 0) {
+        if (b.accept(std::isfinite(rb.mass) && rb.mass > 0, "mass",
+                     [&] { return "mass " + std::to_string(rb.mass) + " is refused (must be above zero)"; })) {
             b.applied_mass = rb.mass;
             mass_changed = true;
         } else {
-            log::error(label() + "mass " + std::to_string(rb.mass) + " is refused (must be above zero)");
             rb.mass = b.applied_mass;
         }
     }
     if (rb.drag != b.applied_drag) {
-        if (std::isfinite(rb.drag) && rb.drag >= 0) b.applied_drag = rb.drag;
-        else {
-            log::error(label() + "drag " + std::to_string(rb.drag) + " is refused");
+        if (b.accept(std::isfinite(rb.drag) && rb.drag >= 0, "drag",
+                     [&] { return "drag " + std::to_string(rb.drag) + " is refused"; }))
+            b.applied_drag = rb.drag;
+        else
             rb.drag = b.applied_drag;
-        }
     }
     if (rb.angular_drag != b.applied_angular_drag) {
-        if (std::isfinite(rb.angular_drag) && rb.angular_drag >= 0) b.applied_angular_drag = rb.angular_drag;
-        else {
-            log::error(label() + "angular drag " + std::to_string(rb.angular_drag) + " is refused");
+        if (b.accept(std::isfinite(rb.angular_drag) && rb.angular_drag >= 0, "angular drag",
+                     [&] { return "angular drag " + std::to_string(rb.angular_drag) + " is refused"; }))
+            b.applied_angular_drag = rb.angular_drag;
+        else
             rb.angular_drag = b.applied_angular_drag;
-        }
     }
     const int constraints = int(rb.constraints);
     const bool kinematic_changed = rb.is_kinematic != b.applied_kinematic;

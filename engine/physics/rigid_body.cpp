@@ -1,5 +1,9 @@
 #include "engine/physics/rigid_body.h"
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 #include "engine/core/registry.h"
 #include "engine/physics/physics_internal.h"
 
@@ -7,23 +11,34 @@ namespace engine {
 
 namespace {
 
-bool check_finite(const RigidBody& b, const Vec3& v, const char* what) {
-    if (finite(v)) return true;
-    log::error(std::string("RigidBody on '") + b.object().path() + "': " + what +
-               " is not a finite value and is refused");
-    return false;
+bool check_finite(RigidBody& b, const Vec3& v, const char* what) {
+    return b.impl().accept(finite(v), what, [&] { return std::string(what) + " is not a finite value and is refused"; });
 }
 
-bool check_non_negative(const RigidBody& b, float v, const char* what) {
-    if (std::isfinite(v) && v >= 0) return true;
-    log::error(std::string("RigidBody on '") + b.object().path() + "': " + what + " " + std::to_string(v) +
-               " is refused (must be a finite value, not below zero)");
-    return false;
+bool check_non_negative(RigidBody& b, float v, const char* what) {
+    return b.impl().accept(std::isfinite(v) && v >= 0, what, [&] {
+        return std::string(what) + " " + std::to_string(v) + " is refused (must be a finite value, not below zero)";
+    });
 }
 
 }  // namespace
 
 // --- Impl helpers ----------------------------------------------------------------------------------
+
+bool RigidBody::Impl::accept(bool good, std::string_view what, const std::function<std::string()>& why) {
+    auto it = std::find_if(refusing.begin(), refusing.end(), [&](auto& r) { return r.first == what; });
+    if (good) {
+        if (it != refusing.end()) refusing.erase(it);
+        return true;
+    }
+    std::string text = why();
+    if (it == refusing.end()) it = refusing.insert(refusing.end(), {std::string(what), ""});
+    if (it->second != text) {
+        log::error("RigidBody on '" + owner.object().path() + "': " + text);
+        it->second = std::move(text);
+    }
+    return false;
+}
 
 btTransform RigidBody::Impl::com_transform(const Vec3& pos, const Quat& rot) const {
     return btTransform(to_bt(rot), to_bt(pos + rot * com_used));
@@ -75,12 +90,9 @@ void RigidBody::on_destroy() {
 }
 
 void RigidBody::set_mass(float kg) {
-    if (!(std::isfinite(kg) && kg > 0)) {
-        log::error("RigidBody on '" + object().path() + "': mass " + std::to_string(kg) +
-                   " is refused (must be above zero)");
-        return;
-    }
-    mass = kg;
+    if (impl_->accept(std::isfinite(kg) && kg > 0, "mass",
+               [&] { return "mass " + std::to_string(kg) + " is refused (must be above zero)"; }))
+        mass = kg;
 }
 void RigidBody::set_drag(float d) {
     if (check_non_negative(*this, d, "drag")) drag = d;
@@ -161,10 +173,9 @@ void RigidBody::add_torque(const Vec3& t, ForceMode mode) {
 void RigidBody::add_relative_force(const Vec3& local_f, ForceMode mode) { add_force(rotation() * local_f, mode); }
 
 void RigidBody::move_rotation(const Quat& q) {
-    if (!finite(q) || glm::length(q) < 1e-6f) {
-        log::error("RigidBody on '" + object().path() + "': rotation is not a finite value and is refused");
+    if (!impl_->accept(finite(q) && glm::length(q) >= 1e-6f, "rotation",
+                [] { return std::string("rotation is not a finite value and is refused"); }))
         return;
-    }
     impl_->move_rot = glm::normalize(q);
     impl_->has_move_rotation = true;
     impl_->move_version = transform().version();

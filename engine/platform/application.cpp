@@ -13,6 +13,7 @@ namespace {
 bool g_quit = false;
 int g_sleep_timeout = 0;
 bool g_headless = true;
+Vec2 g_screen = Application::kDefaultScreen;
 }  // namespace
 
 void Application::quit() {
@@ -45,5 +46,10 @@ void Application::set_sleep_timeout(int timeout) { g_sleep_timeout = timeout; }
 int Application::sleep_timeout() { return g_sleep_timeout; }
 bool Application::headless() { return g_headless; }
 void Application::set_headless(bool headless) { g_headless = headless; }
+Vec2 Application::screen_size() { return g_screen; }
+void Application::set_screen_size(Vec2 size) {
+    // A size the layout cannot divide by keeps the last good one.
+    if (size.x >= 1 && size.y >= 1 && size.x < 1e5f && size.y < 1e5f) g_screen = size;
+}
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/core/math.h"
+
 namespace engine {
 
 struct Application {
@@ -18,6 +20,11 @@ struct Application {
     // Headless or windowed: windowed runs show pictures and play sound.
     static bool headless();
     static void set_headless(bool headless);
+    // The screen when there is no window: the widgets fill it and pointers land on it. A phone that
+    // runs the game without a window of ours gives its own; otherwise a virtual 1280x720.
+    static constexpr Vec2 kDefaultScreen{1280, 720};
+    static Vec2 screen_size();
+    static void set_screen_size(Vec2 size);
 };
 
 }  // namespace engine

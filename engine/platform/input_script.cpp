@@ -56,6 +56,9 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             auto name = text_of("axis");
             if (!name || (*name != "Horizontal" && *name != "Vertical")) return bad(where + ": unknown axis");
             if (!e.contains("value") || !e["value"].is_number()) return bad(where + ": an axis needs a \"value\"");
+            // What a stick or a key can give; anything else would reach the bike as more than full throttle.
+            const double v = e["value"].get<double>();
+            if (!(v >= -1 && v <= 1)) return bad(where + ": an axis \"value\" lies in -1..1, not " + e["value"].dump());
             ev.kind = Event::Kind::Axis;
             ev.name = *name;
             ev.value = e["value"].get<float>();

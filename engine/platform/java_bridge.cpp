@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <utility>
 
 namespace engine::java {
@@ -10,6 +11,8 @@ namespace engine::java {
 namespace {
 
 JavaVM* g_vm = nullptr;
+// 1.6 is the newest version every runtime accepts, Android's included.
+constexpr jint kJniVersion = JNI_VERSION_1_6;
 std::atomic<int> g_live_globals{0};
 
 // Texts cross as UTF-16: JNI's own "UTF" is a modified form that standard UTF-8 does not always fit.
@@ -174,6 +177,21 @@ Queue& queue() {
     return q;
 }
 
+// Pinned classes by slashed name: global references that live as long as the process.
+struct Pins {
+    std::mutex mutex;
+    std::map<std::string, jclass> classes;
+};
+Pins& pins() {
+    static Pins p;
+    return p;
+}
+
+std::string slashed(std::string name) {
+    std::replace(name.begin(), name.end(), '.', '/');
+    return name;
+}
+
 void JNICALL send_message(JNIEnv* e, jclass, jstring object, jstring method, jstring arg) {
     // Runs on whatever thread the host reports from: queue only, the main thread does the rest.
     ReportQueue::push({utf8(e, object), utf8(e, method), utf8(e, arg)});
@@ -181,13 +199,18 @@ void JNICALL send_message(JNIEnv* e, jclass, jstring object, jstring method, jst
 
 }  // namespace
 
+std::string text(JNIEnv* e, jstring s) { return utf8(e, s); }
+
 // --- the JVM ---------------------------------------------------------------------------------------
 
 JavaVM* vm() {
     if (g_vm) return g_vm;
+#ifndef __ANDROID__
+    // Android's runtime hands its VM to JNI_OnLoad and exports no way to ask for it.
     JavaVM* found = nullptr;
     jsize count = 0;
     if (JNI_GetCreatedJavaVMs(&found, 1, &count) == JNI_OK && count > 0) g_vm = found;
+#endif
     return g_vm;
 }
 
@@ -195,6 +218,10 @@ void use_vm(JavaVM* v) { g_vm = v; }
 
 JavaVM* start_vm(const std::vector<std::string>& options) {
     if (JavaVM* running = vm()) return running;
+#ifdef __ANDROID__
+    (void)options;
+    throw JavaError("the JVM could not be started: on Android only the runtime starts it");
+#else
     std::vector<JavaVMOption> opts(options.size());
     for (size_t i = 0; i < options.size(); ++i) opts[i].optionString = const_cast<char*>(options[i].c_str());
     JavaVMInitArgs init{};
@@ -208,13 +235,14 @@ JavaVM* start_vm(const std::vector<std::string>& options) {
     if (rc != JNI_OK) throw JavaError("the JVM could not be started (JNI error " + std::to_string(rc) + ")");
     g_vm = created;
     return g_vm;
+#endif
 }
 
 JNIEnv* env() {
     JavaVM* v = vm();
     if (!v) throw JavaError("no JVM in this process");
     JNIEnv* e = nullptr;
-    jint rc = v->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_8);
+    jint rc = v->GetEnv(reinterpret_cast<void**>(&e), kJniVersion);
     if (rc == JNI_EDETACHED) rc = v->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr);
     if (rc != JNI_OK || !e) throw JavaError("this thread cannot reach the JVM");
     return e;
@@ -259,7 +287,7 @@ void GlobalRef::reset() {
     // A handle can outlive the calling thread's attachment but not the JVM.
     if (JavaVM* v = vm()) {
         JNIEnv* e = nullptr;
-        if (v->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_8) == JNI_OK ||
+        if (v->GetEnv(reinterpret_cast<void**>(&e), kJniVersion) == JNI_OK ||
             v->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) == JNI_OK)
             e->DeleteGlobalRef(ref_);
     }
@@ -273,15 +301,45 @@ int GlobalRef::live() { return g_live_globals.load(); }
 
 JavaClass JavaClass::find(const std::string& name) {
     JNIEnv* e = env();
-    std::string slashed = name;
-    std::replace(slashed.begin(), slashed.end(), '.', '/');
-    LocalRef<jclass> local(e, e->FindClass(slashed.c_str()));
-    check(e, "class " + name);
-    if (!local) throw JavaError("class " + name + ": not found");
+    const std::string key = slashed(name);
     JavaClass c;
     c.name_ = name;
+    {
+        auto& p = pins();
+        std::lock_guard lock(p.mutex);
+        if (auto it = p.classes.find(key); it != p.classes.end()) {
+            c.ref_ = GlobalRef(e, it->second);
+            return c;
+        }
+    }
+    LocalRef<jclass> local(e, e->FindClass(key.c_str()));
+    check(e, "class " + name);
+    if (!local) throw JavaError("class " + name + ": not found");
     c.ref_ = GlobalRef(e, local.get());
     return c;
+}
+
+void JavaClass::pin(const std::string& name) {
+    JNIEnv* e = env();
+    const std::string key = slashed(name);
+    auto& p = pins();
+    std::lock_guard lock(p.mutex);
+    if (p.classes.count(key)) return;
+    LocalRef<jclass> local(e, e->FindClass(key.c_str()));
+    check(e, "class " + name);
+    if (!local) throw JavaError("class " + name + ": not found");
+    auto global = static_cast<jclass>(e->NewGlobalRef(local.get()));
+    if (!global) {
+        check(e, "class " + name);
+        throw JavaError("class " + name + ": out of references");
+    }
+    p.classes.emplace(key, global);
+}
+
+int JavaClass::pinned() {
+    auto& p = pins();
+    std::lock_guard lock(p.mutex);
+    return static_cast<int>(p.classes.size());
 }
 
 JavaObject JavaClass::static_object_field(const std::string& field, const std::string& type) const {
@@ -344,10 +402,10 @@ JNINativeMethod send_message_native() {
             reinterpret_cast<void*>(&send_message)};
 }
 
-}  // namespace engine::java
-
-// The phone's runtime loads the engine into its JVM and hands it over here.
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    engine::java::use_vm(vm);
-    return JNI_VERSION_1_8;
+void on_load(JavaVM* v, const std::vector<std::string>& classes, const std::string& player_class) {
+    use_vm(v);
+    for (auto& c : classes) JavaClass::pin(c);
+    if (!player_class.empty()) JavaClass::find(player_class).register_natives({send_message_native()});
 }
+
+}  // namespace engine::java

@@ -27,14 +27,18 @@ public:
 // The JVM of the process: the one this bridge started or was handed, else one created by someone
 // else in the process; nullptr when there is none.
 JavaVM* vm();
-// Uses a JVM started elsewhere (the phone's JNI_OnLoad does this).
+// Uses a JVM started elsewhere (the phone library's JNI_OnLoad does this).
 void use_vm(JavaVM* vm);
 // Starts the process's JVM with these options ("-Djava.class.path=..."), or returns the running one:
-// a process can have only one. Throws JavaError when it cannot be started.
+// a process can have only one. Throws JavaError when it cannot be started (always on Android, where
+// only the runtime starts it).
 JavaVM* start_vm(const std::vector<std::string>& options);
 // The calling thread's environment, attaching the thread to the JVM if it is not yet. Throws
 // JavaError without a JVM.
 JNIEnv* env();
+
+// A Java string as UTF-8 (empty for null); unpaired surrogates become U+FFFD.
+std::string text(JNIEnv* env, jstring s);
 
 // An argument of a Java call; its type gives its part of the signature: String, int, boolean.
 using JavaArg = std::variant<std::string, int32_t, bool>;
@@ -99,8 +103,16 @@ class JavaObject;
 // A handle on a Java class.
 class JavaClass {
 public:
-    // "com/motocourse/host/MotoCoursePlayer" (dots are accepted too). Throws JavaError.
+    // "com/motocourse/host/MotoCoursePlayer" (dots are accepted too): the pinned class of that name,
+    // else FindClass's. Throws JavaError.
     static JavaClass find(const std::string& name);
+    // Resolves the class now and keeps it for the life of the process, so that find() answers from
+    // any thread later. A library loaded by an app pins its classes in JNI_OnLoad, while the app's
+    // class loader is current: on Android, FindClass from a thread that the VM attached later sees
+    // only the system class loader. Throws JavaError.
+    static void pin(const std::string& name);
+    // Classes pinned so far (they are not counted in GlobalRef::live).
+    static int pinned();
 
     jclass get() const { return static_cast<jclass>(ref_.get()); }
     const std::string& name() const { return name_; }
@@ -152,5 +164,9 @@ public:
 
 // The `sendMessage(String object, String method, String arg)` native of the player class.
 JNINativeMethod send_message_native();
+
+// What a library's JNI_OnLoad does first: takes the JVM, pins `classes`, and binds the player
+// class's sendMessage when `player_class` is given. Throws JavaError.
+void on_load(JavaVM* vm, const std::vector<std::string>& classes, const std::string& player_class);
 
 }  // namespace engine::java

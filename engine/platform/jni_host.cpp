@@ -24,6 +24,7 @@ private:
 
 JniHost::JniHost(Engine& engine, std::string player_class)
     : engine_(engine), player_class_(std::move(player_class)) {
+    java::JavaClass::pin(player_class_);
     java::JavaClass::find(player_class_).register_natives({java::send_message_native()});
 }
 

@@ -17,13 +17,14 @@ public:
     static constexpr const char* kActivityField = "currentActivity";
     static constexpr const char* kActivityType = "Ljava/lang/Object;";
 
-    // Needs the process's JVM with the player class on its class path; binds the report method.
-    // Throws HostError when either is missing.
+    // Needs the process's JVM with the player class on its class path; pins the class (unless the
+    // library's JNI_OnLoad already did) and binds the report method. Throws HostError when either is
+    // missing.
     explicit JniHost(Engine& engine, std::string player_class = kPlayerClass);
 
     const char* kind() const override { return "jni"; }
-    // Takes fresh handles on the player class and its current activity. Throws HostError when the
-    // class is missing or no activity is registered.
+    // Takes fresh handles on the pinned player class and its current activity. Throws HostError
+    // when no activity is registered.
     std::unique_ptr<HostActivity> open_activity() override;
 
     // Reports that came in since the last frame go to their objects now.

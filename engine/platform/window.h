@@ -36,9 +36,9 @@ struct ScreenArea {
 WindowPlacement fit_window(const ScreenArea& usable, const std::optional<WindowPlacement>& remembered);
 
 struct WindowOptions {
-    std::string title;
+    std::string title{};
     // Where the window was when the player last closed it; nullopt: fit it to the display.
-    std::optional<WindowPlacement> remembered;
+    std::optional<WindowPlacement> remembered{};
     // Draw into a window no one sees (SDL's off-screen driver, GL through EGL), at 1280x720: a
     // headless run can still save its pictures.
     bool off_screen = false;

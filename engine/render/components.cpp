@@ -9,9 +9,11 @@
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/numbers.h"
 #include "engine/core/quality.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/platform/application.h"
 #include "engine/platform/window.h"
 #include "engine/render/quality_settings.h"
 
@@ -135,7 +137,7 @@ Camera* Camera::main() {
 }
 
 float Camera::aspect() const {
-    Vec2 size{1280, 720};
+    Vec2 size = Application::screen_size();
     if (Window* w = Window::current()) size = w->drawable_size();
     float width = size.x * rect.z, height = size.y * rect.w;
     return height > 0 && width > 0 ? width / height : 16.0f / 9.0f;
@@ -216,8 +218,9 @@ void ParticleSystem::update() {
     if (playing_ && emit && emissionRate > 0) {
         // Lower quality levels emit fewer, so the same effect costs less to draw.
         carry_ += emissionRate * quality::particle_share() * dt;
-        int due = static_cast<int>(carry_);
-        carry_ -= static_cast<float>(due);
+        // A rate too high to count saturates (Emit stops at the cap) instead of converting undefined.
+        int due = saturating_cast<int>(carry_);
+        carry_ = std::isfinite(carry_) ? carry_ - static_cast<float>(due) : 0.0f;
         Emit(due);
     } else {
         carry_ = 0;

@@ -60,7 +60,7 @@ public:
     bool shadows = false; // directional only: the sun casts the shadow map
 };
 
-// A mesh from a primitive builder ("box", "cylinder", "sphere", "capsule", "ramp", "plane") with a
+// A mesh from a primitive builder ("box", "cylinder", "sphere", "capsule", "ramp", "plane", "torus") with a
 // colour and an optional texture. `is_static` meshes may be batched.
 class MeshRenderer final : public Component {
     ENGINE_COMPONENT(MeshRenderer)

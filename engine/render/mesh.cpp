@@ -108,6 +108,32 @@ void build_cylinder(MeshData& m) {
     b.orient();
 }
 
+// A tyre: a ring about the y axis, 1 across and 1 high, its tube round in the ring's plane and
+// stretched along y; the hole is 0.6 across. `size` then gives the tyre's diameter and width.
+void build_torus(MeshData& m) {
+    Builder b(m);
+    const int seg = 32, tube = 12;
+    const float ring = 0.4f, a = 0.1f, half_height = 0.5f;
+    for (int i = 0; i <= seg; ++i) {
+        const float t = 2 * kPi * i / seg;
+        const Vec3 d{std::cos(t), 0, std::sin(t)};
+        for (int j = 0; j <= tube; ++j) {
+            const float p = 2 * kPi * j / tube;
+            const Vec3 pos = d * (ring + a * std::cos(p)) + Vec3(0, half_height * std::sin(p), 0);
+            const Vec3 n = glm::normalize(d * (half_height * std::cos(p)) + Vec3(0, a * std::sin(p), 0));
+            b.vertex(pos, n, {static_cast<float>(i) / seg, static_cast<float>(j) / tube});
+        }
+    }
+    const unsigned row = tube + 1;
+    for (unsigned i = 0; i < static_cast<unsigned>(seg); ++i)
+        for (unsigned j = 0; j < static_cast<unsigned>(tube); ++j) {
+            const unsigned v = i * row + j;
+            b.triangle(v, v + row, v + row + 1);
+            b.triangle(v, v + row + 1, v + 1);
+        }
+    b.orient();
+}
+
 // A latitude-longitude sphere; `stretch` pulls the two halves apart into a capsule.
 void build_round(MeshData& m, float stretch) {
     Builder b(m);
@@ -202,6 +228,7 @@ std::shared_ptr<const MeshData> primitive_mesh(std::string_view name) {
     else if (name == "cylinder") build_cylinder(*m);
     else if (name == "sphere") build_round(*m, 0.0f);
     else if (name == "capsule") build_round(*m, 0.5f);
+    else if (name == "torus") build_torus(*m);
     else return nullptr;
     cache.emplace(std::string(name), m);
     return m;

@@ -30,7 +30,8 @@ struct MeshData {
 // The primitives of a unit size (1 m across, centred on the origin):
 //   "box", "cylinder" (along y), "sphere", "capsule" (along y, 2 m tall, like the capsule collider),
 //   "plane" (10 x 10 m in x and z, facing up), "ramp" (a box whose top face slopes from y = -0.5 at
-//   z = -0.5 up to y = +0.5 at z = +0.5).
+//   z = -0.5 up to y = +0.5 at z = +0.5), "torus" (a tyre about y, 1 m across and 1 m high, with a
+//   hole 0.6 m across).
 // nullptr for an unknown name. Built once and shared.
 std::shared_ptr<const MeshData> primitive_mesh(std::string_view name);
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine/core/engine.h"
+#include "engine/core/numbers.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/components.h"
@@ -36,8 +37,10 @@ BatchingResult combine_static_meshes(SceneObject& root) {
         auto data = mr->mesh_data();
         if (!data || data->indices.empty()) continue;
         Vec3 centre = Vec3(to_root * mr->mesh_to_world() * Vec4((data->bounds_min + data->bounds_max) * 0.5f, 1));
-        auto key = std::make_tuple(mr->texture.path, mr->castShadows, static_cast<int>(std::floor(centre.x / kCell)),
-                                   static_cast<int>(std::floor(centre.y / kCell)), static_cast<int>(std::floor(centre.z / kCell)));
+        // A mesh far out (or at a non-finite place) lands in the outermost cell rather than in an
+        // undefined conversion.
+        auto cell = [](float c) { return saturating_cast<int>(std::floor(c / kCell)); };
+        auto key = std::make_tuple(mr->texture.path, mr->castShadows, cell(centre.x), cell(centre.y), cell(centre.z));
         Group& g = groups[key];
         if (g.members.empty()) {
             g.texture_path = mr->texture.path;

@@ -4,6 +4,7 @@
 // immediate GUI) have theirs at the top left, y down.
 
 #include "engine/core/math.h"
+#include "engine/platform/application.h"
 
 namespace engine {
 
@@ -13,8 +14,9 @@ class SceneObject;
 
 namespace ui {
 
-// Size of the screen the canvases fill: the window's, or a virtual 1280x720 without one.
-inline constexpr Vec2 kVirtualScreen{1280, 720};
+// Size of the screen the canvases fill: the window's, or without one the application's screen
+// (a virtual 1280x720 unless a phone gave its own).
+inline constexpr Vec2 kVirtualScreen = Application::kDefaultScreen;
 Vec2 screen_size();
 void set_screen_size(Vec2 size);
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/platform/application.h"
 #include "engine/platform/window.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/gui_context.h"
@@ -31,7 +32,7 @@ UiSystem::UiSystem(Engine& engine, Fonts fonts)
     // Said at once, window or not: text would fall back to ImGui's own small font.
     for (auto* f : {&fonts_.regular, &fonts_.bold})
         if (!readable(*f)) log::error("font '" + f->string() + "' not found; text is drawn with the built-in font");
-    ui::set_screen_size(ui::kVirtualScreen);
+    ui::set_screen_size(Application::screen_size());
 }
 
 UiSystem::~UiSystem() {
@@ -206,7 +207,7 @@ int UiSystem::option_at(const Entry& e, Vec2 screen_point) const {
 
 void UiSystem::before_update() {
     Window* w = Window::current();
-    ui::set_screen_size(w ? w->window_size() : ui::kVirtualScreen);
+    ui::set_screen_size(w ? w->window_size() : Application::screen_size());
     collect();
     for (auto& e : engine_.input().take_widget_events()) handle_script_event(e);
     handle_pointers();

@@ -173,7 +173,7 @@ struct FieldTraits<WidgetBinding> {
         b.method = text("method", true);
         if (auto it = j.find("arg"); it != j.end()) {
             if (it->is_boolean()) b.arg = it->get<bool>();
-            else if (it->is_number()) b.arg = it->get<float>();
+            else if (it->is_number()) b.arg = detail::json_number(*it);
             else if (it->is_string()) b.arg = it->get<std::string>();
             else if (!it->is_null()) throw FieldError("handler \"arg\" must be true/false, a number or a text");
         }

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/numbers.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
 #include "game/frontend/smooth_camera_2d.h"
@@ -179,7 +180,8 @@ void Store_Manager::purchase_car() {
         if (current_Cash < *price) {
             button_status(notEnough_cashPanel, true);
         } else {
-            current_Cash -= *price;
+            // Prices come from the scene, which may set one below zero.
+            current_Cash = engine::saturating_sub(current_Cash, *price);
             store.total_cash = current_Cash;
             store.*vehicle_table()[i].flag = 1;
             store.current_vehicle = i;
@@ -202,7 +204,8 @@ void Store_Manager::add_cash() {
 
 void Store_Manager::add_reward(int32_t amount) {
     data_utility& store = progress();
-    store.total_cash += amount;
+    // Every rewarded report pays: a balance that many reports fill stops at the largest value.
+    store.total_cash = engine::saturating_add(store.total_cash, amount);
     store.save_data();
     store.load_file();
     show_cash();

@@ -92,7 +92,8 @@ bool parse_int32(std::string_view text, int32_t* out) {
 
 void AndroidTool::AdSuccessCallBack(const std::string& message) {
     int32_t n = 0;
-    if (!parse_int32(message, &n)) throw std::invalid_argument("AdSuccessCallBack: '" + message + "' is not a number");
+    if (!parse_int32(message, &n))
+        throw std::invalid_argument("AdSuccessCallBack: '" + engine::log::excerpt(message) + "' is not a number");
     const auto kind = static_cast<AndroidToolEnum>(n);
     auto slot = actions.find(kind);
     if (slot == actions.end()) throw std::out_of_range("AdSuccessCallBack: no event kind " + std::to_string(n));

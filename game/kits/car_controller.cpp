@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/engine.h"
+#include "engine/core/numbers.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -225,7 +226,9 @@ void CarController::drive() {
 
     // Gears follow speed: each gear covers an equal share of the top speed.
     const float share = maxspeed / static_cast<float>(std::max(totalGears, 1));
-    currentGear = std::clamp(static_cast<int>(std::max(forward_speed, 0.0f) / share), 0, std::max(totalGears - 1, 0));
+    // A top speed of 0 makes the share 0 and the quotient infinite: saturate, then clamp to the gears.
+    currentGear = std::clamp(engine::saturating_cast<int>(std::max(forward_speed, 0.0f) / share), 0,
+                             std::max(totalGears - 1, 0));
 
     const bool boosting = boostInput > 0.1f;
     float torque = 0;

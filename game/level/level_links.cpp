@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/numbers.h"
 #include "game/frontend/store_manager.h"
 #include "game/host/ads_manager.h"
 #include "game/host/android_tool.h"
@@ -45,7 +46,8 @@ void unlock_next_level(const std::string& level_name) {
 
 void add_cash_and_save(int cash) {
     data_utility& store = required(data_utility::instance, "data_utility.instance");
-    store.total_cash += cash;
+    // Cash is a 32-bit balance that many rewards can fill: it stops at the largest value.
+    store.total_cash = engine::saturating_add(store.total_cash, static_cast<int32_t>(cash));
     store.save_data();
 }
 

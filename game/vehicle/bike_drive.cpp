@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/numbers.h"
 #include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -217,7 +218,7 @@ void BikeControl::wheel_pass(int index, float dt, float& drive_sum, int& drive_c
 void BikeControl::apply_torque_and_steering() {
     const BikeSetting& s = bikeSetting;
     const int last = static_cast<int>(efficiencyTable.size()) - 1;
-    int band = static_cast<int>(motorRPM / efficiencyTableStep);
+    int band = engine::saturating_cast<int>(motorRPM / efficiencyTableStep);
     band = band < 0 ? 0 : (band > last ? last : band);
     const float base = curTorque * s.gears[currentGear] * (last >= 0 ? efficiencyTable[band] : 0.0f);
 

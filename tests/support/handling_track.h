@@ -124,16 +124,21 @@ inline Launch launch(const std::string& prefab) {
     return out;
 }
 
-// Highest speed over a minute of full throttle on the straight.
+// Highest speed at full throttle on the straight: ridden until it has not risen by half a unit
+// for three seconds, or for a minute.
 inline float top_speed(const std::string& prefab, bool with_boost = false) {
     Track t(prefab);
     if (!t.ok()) return 0;
     t.throttle(1);
     t.boost(with_boost);
-    float top = 0;
-    for (int i = 0; i < 3000; ++i) {
+    float top = 0, mark = 0;
+    for (int i = 0, last_rise = 0; i < 3000 && i - last_rise < 150; ++i) {
         t.step();
         top = std::max(top, t.speed());
+        if (t.speed() > mark + 0.5f) {
+            mark = t.speed();
+            last_rise = i;
+        }
     }
     return top;
 }

@@ -1,7 +1,12 @@
 // The engine's angle conventions and the game's maths helpers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/math.h"
+#include "engine/core/numbers.h"
 #include "engine/core/transform.h"
 #include "game/common/mathf.h"
 
@@ -57,3 +62,21 @@ TEST(Transform, WorldAndLocalAgreeThroughAParent) {
 }
 
 }  // namespace
+
+TEST(Numbers, ConversionsAndSumsSaturateAtTheEndsOfTheRange) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        float in;
+        int out;
+    } casts[] = {{NAN, 0},           {INFINITY, kMax}, {-INFINITY, kMin}, {1e39f, kMax},     {2147483648.0f, kMax},
+                 {2147483520.0f, 2147483520},          {-2147483648.0f, kMin},                {-2.9f, -2}, {2.9f, 2}};
+    for (auto& c : casts) EXPECT_EQ(engine::saturating_cast<int>(c.in), c.out) << c.in;
+    EXPECT_EQ(engine::saturating_cast<unsigned>(-5.0), 0u);
+    EXPECT_EQ(engine::saturating_cast<long long>(1e300), std::numeric_limits<long long>::max());
+
+    EXPECT_EQ(engine::saturating_add<std::int32_t>(2145000000, 15000), 2145015000);
+    EXPECT_EQ(engine::saturating_add<std::int32_t>(2147480000, 15000), kMax);
+    EXPECT_EQ(engine::saturating_add<std::int32_t>(kMax, kMax), kMax);
+    EXPECT_EQ(engine::saturating_add<std::int32_t>(kMin, -1), kMin);
+    EXPECT_EQ(engine::saturating_add<std::int32_t>(kMax, -1), kMax - 1);
+}

@@ -135,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"({"objects": [{"tag": "x"}]})", "every object needs a name"},
         BadScene{R"({"objects": [{"prefab": "../scenes/CoreScene"}]})", "is not a plain prefab name"},
         BadScene{R"({"objects": [{"prefab": "loop"}]})", "prefabs nest too deep"},
+        // Numbers past their field's type: 1e39 would become infinity in a float.
+        BadScene{R"({"objects": [{"name": "A", "transform": {"position": [1e39, 0, 0]}}]})",
+                 "object 'A': field 'transform.position': expected a finite number within about +-3.4e38, not 1e+39"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": 2147483648}]}]})",
+                 "field 'Probe.value': expected a whole number from -2147483648 to 2147483647, not 2147483648"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": -18446744073709551615}]}]})",
+                 "field 'Probe.value': expected a whole number"},
         BadScene{R"({"objects": [], "overides": {}})", "bad.json: field 'overides': unknown file property"},
         BadScene{R"({"base": "Nowhere"})", "bad.json: field 'base': base scene 'Nowhere' not found"},
         BadScene{R"({"base": "SelfBase"})", "scenes build on each other too deep"},

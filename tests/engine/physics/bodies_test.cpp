@@ -226,6 +226,23 @@ TEST_F(PhysicsTest, BadValuesAreRefusedAndLogged) {
     EXPECT_NEAR(p.y, 0.5f, 0.03f);
 }
 
+TEST_F(PhysicsTest, ABadValueThatComesEveryStepIsReportedOnce) {
+    RigidBody& b = box_body("Box", {0, 0.5f, 0});
+    LogCapture log;
+    for (int i = 0; i < 100; ++i) {
+        b.set_center_of_mass({NAN, 0, 0});
+        b.add_force({INFINITY, 0, 0});
+        b.mass = -INFINITY;
+        steps(1);
+    }
+    EXPECT_EQ(log.count_level(LogLevel::Error), 3) << "one each for the centre of mass, the force and the mass";
+    b.set_center_of_mass({0, 0, 0});
+    b.set_center_of_mass({0, NAN, 0});
+    EXPECT_EQ(log.count_level(LogLevel::Error), 4);  // again after a good value came between
+    const Vec3 p = b.transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
 TEST_F(PhysicsTest, StaticCollidersFollowTheirTransformsAndFields) {
     // A platform without a body, moved by its transform, lifts the box sleeping on it.
     SceneObject& platform = e->create_object("Platform");

@@ -97,6 +97,8 @@ TEST(Meshes, PrimitivesAreClosedFacingOutAndOfTheirSize) {
         {"sphere", pi / 6, 0.03f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
         {"cylinder", pi * 0.25f * 2, 0.02f, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
         {"capsule", pi / 6 + pi * 0.25f, 0.03f, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
+        // A ring of radius 0.4 round a tube 0.1 by 0.5: 2 pi 0.4 x pi 0.1 0.5, less the facets.
+        {"torus", 2 * pi * 0.4f * pi * 0.1f * 0.5f, 0.06f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
     };
     for (const auto& c : cases) {
         auto m = primitive_mesh(c.name);
@@ -139,6 +141,8 @@ TEST(Particles, EmitAtTheirRateWhilePlayingAndDieAtTheEndOfTheirLife) {
         {"stopped", 10, true, false, 5, 200, 0},
         {"capped", 60, true, true, 5, 25, 25},
         {"lowest quality emits a quarter", 40, true, true, 0, 200, 10},
+        {"a rate past counting fills the cap", 3e38f, true, true, 5, 200, 200},
+        {"an infinite rate fills the cap", INFINITY, true, true, 5, 200, 200},
     };
     for (const auto& c : cases) {
         testing_support::TestEngine e;
@@ -242,6 +246,19 @@ TEST(StaticBatching, CombinesStaticMeshesByTextureAndLeavesTheRest) {
     }
     EXPECT_EQ(combined_meshes, 2);
     EXPECT_NEAR(volume, 47, 1e-2f) << "every block whole and facing out";
+}
+
+TEST(StaticBatching, MeshesFarBeyondAnyCellAreBatchedInTheOutermostOne) {
+    testing_support::TestEngine e;
+    SceneObject& root = e->create_object("Course");
+    for (float x : {3e38f, -3e38f, 1e30f}) {
+        SceneObject& b = e->create_object("Far", &root.transform());
+        b.transform().set_local_position({x, 0, 0});
+        b.add_component<MeshRenderer>().is_static = true;
+    }
+    BatchingResult r = combine_static_meshes(root);
+    EXPECT_EQ(r.combined, 3);
+    EXPECT_EQ(r.batches, 2) << "one cell at each end of the range";
 }
 
 }  // namespace

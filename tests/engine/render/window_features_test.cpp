@@ -163,6 +163,16 @@ TEST(Display, TheProgramsWindowFitsTheScreenAndNoDisplayIsSaidPlainly) {
     EXPECT_EQ(im.w, 1280);
     EXPECT_EQ(im.h, 720);
     EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+    // No sound device: one line, none of the sound libraries' own.
+    const std::string no_alsa = testing_support::temp_path("no_alsa.conf");
+    std::ofstream(no_alsa) << "";
+    EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 3", &out,
+                                              "export ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=" + no_alsa + ";"),
+              0)
+        << out;
+    EXPECT_NE(out.find("audio: no sound device; the game runs without sound"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    EXPECT_EQ(out.find("AL lib"), std::string::npos) << out;
     // A screenshot that cannot be written is an error, not a success.
     EXPECT_EQ(testing_support::run_motocourse("--scene Demo --frames 5 --screenshot /dev/full", &out), 1) << out;
     EXPECT_NE(out.find("screenshot: cannot write '/dev/full': No space left on device"), std::string::npos) << out;

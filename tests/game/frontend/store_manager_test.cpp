@@ -3,6 +3,9 @@
 
 #include "game/frontend/store_manager.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "frontend_fixture.h"
 #include "game/frontend/smooth_camera_2d.h"
 
@@ -98,6 +101,17 @@ TEST_F(Store, ExactlyEnoughCashBuysAndOneLessShowsThePanel) {
         EXPECT_EQ(run->find_by_path("Canvas/CashBar/Box/Cash")->get_component<engine::Text>()->text,
                   bought ? "0" : "4999");
     }
+}
+
+TEST_F(Store, RewardsPastTheLargestBalanceStopAtIt) {
+    // The 33rd report of 15,000 from 2,147,000,000 passes the largest 32-bit balance; every report
+    // pays, so the sum must stop there rather than wrap to a debt.
+    open([](game::data_utility& s) { s.total_cash = 2'147'000'000; });
+    click("Canvas/CashBar/FreeCash");
+    for (int report = 0; report < 100; ++report) e->post_message("AndroidObj", "AdSuccessCallBack", std::string("1"));
+    e.frames(1);
+    EXPECT_EQ(store().total_cash, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(cash_text(), "2147483647");
 }
 
 TEST_F(Store, BuyingTheFirstBikeOnlyClicks) {

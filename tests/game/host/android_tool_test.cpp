@@ -101,6 +101,21 @@ TEST_F(HostBridge, OperationsLogTheirTextsAndCallTheHostMethodsByExactName) {
     }
 }
 
+TEST_F(HostBridge, AMegabyteReportIsCutInTheLog) {
+    AndroidTool::single();
+    engine::LogCapture log;
+    const std::string huge(1 << 20, '7');
+    report(huge + "x");
+    RecordingActivity::report(huge, "AdSuccessCallBack", "1");
+    e.frames(1);
+    ASSERT_EQ(log.count_level(engine::LogLevel::Error), 2);
+    const char* sizes[] = {"7777...(1048577 bytes)' is not a number", "7777...(1048576 bytes)': no such active object"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(log.lines()[i].text.size(), 300u);
+        EXPECT_NE(log.lines()[i].text.find(sizes[i]), std::string::npos) << log.lines()[i].text;
+    }
+}
+
 TEST_F(HostBridge, ReportsRunTheRegisteredCallbackEachTime) {
     AndroidTool& bridge = AndroidTool::single();
     bridge.CallAdEvent(AndroidToolEnum::DeLock1, {screen, &RewardScreen::Other});

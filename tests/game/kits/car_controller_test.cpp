@@ -152,6 +152,18 @@ TEST(Car, HaltZeroesTheDriveInputsInThePhysicsStep) {
     EXPECT_EQ(car.wheelColliders[3]->motorTorque, 0);
 }
 
+TEST(Car, ATopSpeedOfZeroLeavesTheCarInFirstGear) {
+    Level level;
+    level.begin();
+    auto& car = make_car(level);
+    car.maxspeed = 0;  // every gear's share of the top speed is 0: the gear is 0/0 at rest
+    auto& gas = button(level, "Gas");
+    car.gasButton = &gas;
+    gas.press();
+    level.frames(30);
+    EXPECT_EQ(car.currentGear, 0);
+}
+
 TEST(Car, ContactsEndTheRunAsTheBikeDoes) {
     Level level;
     level.begin();

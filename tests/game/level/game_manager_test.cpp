@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "engine/anim/animation.h"
@@ -246,6 +248,17 @@ INSTANTIATE_TEST_SUITE_P(Rewards, Completion,
                                            RewardCase{"Level9", 35000, "Level10"},
                                            RewardCase{"Level10", 0, "Level11"}, RewardCase{"Level12", 0, ""}),
                          [](const auto& info) { return std::string(info.param.scene); });
+
+TEST(Completion, TheRewardStopsAtTheLargestBalance) {
+    LevelOptions o;
+    o.scene = "Level3";
+    Level level(o);
+    level.begin();
+    level.store().total_cash = std::numeric_limits<int32_t>::max() - 100;
+    level.gm().current_Status = GameStatus::Game_Complete;
+    level.frames(1);
+    EXPECT_EQ(level.store().total_cash, std::numeric_limits<int32_t>::max());
+}
 
 TEST(Completion, UnlocksLevel4ForLevel3) {
     LevelOptions o;

@@ -9,39 +9,13 @@
 
 #include "engine/core/registry.h"
 #include "support/test_engine.h"
+#include "support/trace_lines.h"
 
 namespace {
 
-struct TraceLine {
-    long long frame;
-    engine::Json j;
-};
-
-std::vector<TraceLine> read_trace(const std::string& path) {
-    std::vector<TraceLine> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto j = engine::Json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back({j.value("frame", 0LL), j});
-    }
-    return out;
-}
-
-// The frames at which a watched path took `value`.
-std::vector<long long> watch_frames(const std::vector<TraceLine>& t, const std::string& path, const engine::Json& v) {
-    std::vector<long long> frames;
-    for (auto& l : t)
-        if (l.j.value("kind", "") == "watch" && l.j.value("path", "") == path && l.j["value"] == v)
-            frames.push_back(l.frame);
-    return frames;
-}
-
-long long first_log(const std::vector<TraceLine>& t, const std::string& text) {
-    for (auto& l : t)
-        if (l.j.value("kind", "") == "log" && l.j.value("text", "") == text) return l.frame;
-    return -1;
-}
+using testing_support::first_log;
+using testing_support::read_trace;
+using testing_support::watch_frames;
 
 const char* kStatus = "Game_Manager:Game_Manager.current_Status";
 const char* kSpawn = "RedBike:BikeControl.spawn_point";
@@ -116,6 +90,20 @@ TEST(Level1Run, TheVehicleOptionPicksTheStoreBike) {
         auto t = read_trace(trace);
         EXPECT_EQ(watch_frames(t, "Game_Manager:Game_Manager.current_car", names[n]).size(), 1u) << n;
     }
+}
+
+TEST(Level1Run, LosingFocusPausesTheRide) {
+    const std::string script = testing_support::temp_path("level1_focus.json");
+    const std::string trace = testing_support::temp_path("level1_focus.jsonl");
+    std::ofstream(script) << R"({"events": [{"frame": 30, "axis": "Vertical", "value": 1.0}, {"frame": 150, "focus": "lost"}]})";
+    std::string out;
+    ASSERT_EQ(testing_support::run_motocourse("--headless --scene Level1 --fps 60 --frames 160 --input " + script + " --trace " +
+                                                  trace + " --watch " + kStatus,
+                                              &out),
+              0)
+        << out;
+    auto t = read_trace(trace);
+    EXPECT_EQ(watch_frames(t, kStatus, 1), std::vector<long long>{150});  // Game_Pause
 }
 
 TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {

@@ -62,6 +62,17 @@ TEST(DriveStep, DriveTorqueStopsAtTheSpeedLimitsWithABrakeOnTheRear) {
     }
 }
 
+TEST(DriveStep, AnEfficiencyStepOfZeroUsesTheTopBand) {
+    testing_support::TestEngine e;
+    Rig r = manual_bike(e, 0);
+    r.bike->efficiencyTableStep = 0;  // every rpm divides to infinity (0/0 at rest)
+    r.bike->accelFwd = 1;
+    step(*e, 5);
+    r.set_speed(30);
+    step(*e);
+    EXPECT_TRUE(std::isfinite(r.rear().motorTorque));
+}
+
 TEST(DriveStep, LimiterDropsTheEngineBackAndTheTopBandHolds) {
     struct Case {
         float rpm_before;

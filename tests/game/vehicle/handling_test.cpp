@@ -1,27 +1,35 @@
-// How the bike rides on a flat track with the real physics: the launch, the brakes against
-// coasting, the boost, a straight line with the steering centred and the pitch under braking.
+// How the bikes ride on a flat track with the real physics: the launch, the brakes against
+// coasting, the boost, a straight line with the steering centred, the pitch under braking, and the
+// ten store bikes ordered as the store rates them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "game/frontend/store_manager.h"
 #include "support/handling_track.h"
 
 namespace {
 
-const char* const kBike = "bike";
+// The store's vehicles in store order.
+const std::vector<std::string> kStoreBikes = {"bike_red",    "bike_yellow", "bike_green",   "bike_blue",
+                                              "bike_hammer_grey", "bike_hammer_green", "bike_golden",
+                                              "bike_white",  "bike_red_new", "bike_blue_new"};
 
-TEST(Handling, FullThrottleFromRestReaches50WithinAFewSecondsAndTheRearStopsSpinningWithin2) {
-    const handling::Launch l = handling::launch(kBike);
+class EveryBike : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryBike, LaunchesTo50WithinAFewSecondsAndTheRearStopsSpinningWithin2) {
+    const handling::Launch l = handling::launch(GetParam());
     EXPECT_GT(l.to50, 0);
     EXPECT_LT(l.to50, 3.5f);
     EXPECT_GE(l.slip_settled, 0);
     EXPECT_LT(l.slip_settled, 2.0f) << "peak slip " << l.peak_slip;
 }
 
-TEST(Handling, EitherBrakeStopsShorterThanCoasting) {
-    const auto coast = handling::stop_from(kBike, 80, handling::Stop::Coast);
-    const auto hand = handling::stop_from(kBike, 80, handling::Stop::HandBrake);
-    const auto back = handling::stop_from(kBike, 80, handling::Stop::BackInput);
+TEST_P(EveryBike, EitherBrakeStopsShorterThanCoasting) {
+    const auto coast = handling::stop_from(GetParam(), 80, handling::Stop::Coast);
+    const auto hand = handling::stop_from(GetParam(), 80, handling::Stop::HandBrake);
+    const auto back = handling::stop_from(GetParam(), 80, handling::Stop::BackInput);
     ASSERT_GT(coast.distance, 0);
     ASSERT_GT(hand.distance, 0);
     ASSERT_GT(back.distance, 0);
@@ -29,20 +37,54 @@ TEST(Handling, EitherBrakeStopsShorterThanCoasting) {
     EXPECT_LT(back.distance, hand.distance) << "both wheels brake harder than the rear alone";
 }
 
-TEST(Handling, BoostShortensFiftyToHundred) {
-    const float plain = handling::fifty_to_hundred(kBike, false);
-    const float boosted = handling::fifty_to_hundred(kBike, true);
+TEST_P(EveryBike, BoostShortensFiftyToHundred) {
+    const float plain = handling::fifty_to_hundred(GetParam(), false);
+    const float boosted = handling::fifty_to_hundred(GetParam(), true);
     ASSERT_GT(plain, 0);
     ASSERT_GT(boosted, 0);
     EXPECT_LT(boosted, 0.95f * plain);
 }
 
-TEST(Handling, CentredSteeringHoldsTheLineAt60For10Seconds) {
-    EXPECT_LT(handling::straight_line_drift(kBike, 60, 10), 0.5f);
+TEST_P(EveryBike, CentredSteeringHoldsTheLineAt60For10Seconds) {
+    EXPECT_LT(handling::straight_line_drift(GetParam(), 60, 10), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, EveryBike, ::testing::ValuesIn(kStoreBikes),
+                         [](const auto& info) { return info.param; });
+
+TEST(Handling, TopSpeedLaunchAndHandBrakeFollowTheStoreRatings) {
+    struct Bike {
+        std::string name;
+        game::Store_Manager::Ratings rating;
+        float top, to50, stop;
+    };
+    std::vector<Bike> bikes;
+    for (size_t i = 0; i < kStoreBikes.size(); ++i) {
+        const std::string& n = kStoreBikes[i];
+        Bike b{n, {}, handling::top_speed(n), handling::launch(n).to50,
+               handling::stop_from(n, 80, handling::Stop::HandBrake).distance};
+        ASSERT_TRUE(game::Store_Manager::ratings(int(i), b.rating));
+        ASSERT_GT(b.to50, 0) << b.name;
+        bikes.push_back(b);
+    }
+    for (size_t i = 1; i < bikes.size(); ++i) {
+        const Bike &a = bikes[i - 1], &b = bikes[i];
+        // The table rises from each vehicle to the next in speed and torque.
+        ASSERT_GT(b.rating.speed, a.rating.speed);
+        ASSERT_GT(b.rating.torque, a.rating.torque);
+        EXPECT_GT(b.top, a.top) << a.name << " then " << b.name;
+        EXPECT_LT(b.to50, a.to50) << a.name << " then " << b.name;
+        // Brake ratings rise or stay: the stop shortens, or stays within a few per cent.
+        ASSERT_GE(b.rating.brake, a.rating.brake);
+        if (b.rating.brake > a.rating.brake)
+            EXPECT_LT(b.stop, a.stop) << a.name << " then " << b.name;
+        else
+            EXPECT_NEAR(b.stop, a.stop, 0.03f * a.stop) << a.name << " and " << b.name;
+    }
 }
 
 TEST(Handling, ThrottleLiftsTheNoseAndAHardBrakeDipsIt) {
-    handling::Track t(kBike);
+    handling::Track t("bike");
     ASSERT_TRUE(t.ok());
     const float parked = t.pitch();
     ASSERT_TRUE(t.reach(60));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -192,4 +193,59 @@ TEST_F(JavaBridge, EveryHostCallIsTraced) {
     const std::string text = testing_support::read_file(file);
     EXPECT_NE(text.find(R"("kind":"host","method":"GameVideo1","args":["1"])"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("kind":"host","method":"chaping","args":[])"), std::string::npos) << text;
+}
+
+namespace {
+constexpr const char* kHidden = "com/motocourse/isolated/Hidden";
+std::string g_pin_error;
+void JNICALL pin_hidden(JNIEnv*, jclass) {
+    try {
+        JavaClass::pin(kHidden);
+    } catch (const JavaError& e) {
+        g_pin_error = e.what();
+    }
+}
+// Runs `fn` on a thread of its own that the JVM attaches when it first needs to, as the phone's
+// threads are, and lets go of the JVM after.
+template <typename F>
+void on_attached_thread(F fn) {
+    std::thread([&] {
+        fn();
+        engine::java::vm()->DetachCurrentThread();
+    }).join();
+}
+}  // namespace
+
+TEST_F(JavaBridge, AClassPinnedWhileItsLoaderIsCurrentIsFoundFromThreadsAttachedLater) {
+    // The app's class comes in through a loader of its own, as on Android.
+    JNIEnv* e = engine::java::env();
+    JavaClass isolation = JavaClass::find("com/motocourse/host/test/Isolation");
+    jmethodID load = e->GetStaticMethodID(isolation.get(), "load", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
+    jmethodID call = e->GetStaticMethodID(isolation.get(), "call", "(Ljava/lang/Class;Ljava/lang/String;)V");
+    ASSERT_TRUE(load && call);
+    engine::java::LocalRef<jstring> folder(e, e->NewStringUTF(MOTO_ISOLATED_JAVA_CLASSES));
+    engine::java::LocalRef<jstring> name(e, e->NewStringUTF("com.motocourse.isolated.Hidden"));
+    engine::java::LocalRef<jclass> hidden(e, static_cast<jclass>(e->CallStaticObjectMethod(isolation.get(), load, folder.get(), name.get())));
+    ASSERT_FALSE(e->ExceptionCheck());
+    ASSERT_TRUE(hidden);
+    JNINativeMethod pin{const_cast<char*>("pinSelf"), const_cast<char*>("()V"), reinterpret_cast<void*>(&pin_hidden)};
+    ASSERT_EQ(e->RegisterNatives(hidden.get(), &pin, 1), JNI_OK);
+
+    on_attached_thread([] { EXPECT_THROW(JavaClass::find(kHidden), JavaError) << "FindClass sees only the system loader"; });
+
+    // Pinned from a native method of the class itself, while its loader is the current one.
+    engine::java::LocalRef<jstring> method(e, e->NewStringUTF("pinSelf"));
+    e->CallStaticVoidMethod(isolation.get(), call, hidden.get(), method.get());
+    ASSERT_FALSE(e->ExceptionCheck());
+    ASSERT_EQ(g_pin_error, "");
+
+    on_attached_thread([] {
+        JNIEnv* t = engine::java::env();
+        engine::java::LocalRef<jclass> direct(t, t->FindClass(kHidden));
+        EXPECT_FALSE(direct) << "still unseen by FindClass here";
+        t->ExceptionClear();
+        JavaClass found = JavaClass::find(kHidden);
+        EXPECT_NE(found.get(), nullptr);
+    });
+    EXPECT_EQ(JavaClass::find(kHidden).name(), kHidden);
 }
