@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
@@ -158,3 +160,33 @@ TEST(AudioSystemDevices, HeadlessAndAbsentDevicesRunSilentWithTheirState) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a playing source has got to after `ms` of real time.
+float after(const engine::AudioSource& src, int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return src.time();
+}
+
+}  // namespace
+
+TEST(AudioSystemDevices, APausedDeviceMixesNothingAndResumesWhereItWas) {
+    // OpenAL Soft's null device mixes in real time like a sound card, and hears nothing.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    testing_support::TestEngine e;
+    auto& audio = static_cast<AudioSystem&>(e->add_subsystem(AudioSystem::with_device()));
+    ASSERT_EQ(audio.output(), AudioSystem::Output::Device);
+    auto& src = e->create_object("S").add_component<AudioSource>();
+    src.set_clip(sine(10, 400));
+    src.Play();
+    const float started = after(src, 150);
+    ASSERT_GT(started, 0.05f) << "the device plays";
+
+    audio.set_paused(true);
+    const float paused_at = after(src, 50);
+    EXPECT_NEAR(after(src, 200), paused_at, 0.03f) << "a paused device holds every source where it is";
+    EXPECT_TRUE(src.isPlaying());
+    audio.set_paused(false);
+    EXPECT_GT(after(src, 150), paused_at + 0.05f);
+}
