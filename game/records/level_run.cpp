@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_links.h"
+#include "game/records/level_badges.h"
 
 namespace game::records {
 
@@ -18,16 +19,6 @@ namespace {
 
 // An hour's ride at 60 frames a second; a longer run keeps no ghost.
 constexpr size_t kMaxPoses = 216'000;
-
-engine::Color medal_colour(Medal m) {
-    switch (m) {
-        case Medal::Gold: return {1.0f, 0.82f, 0.2f, 1};
-        case Medal::Silver: return {0.8f, 0.84f, 0.9f, 1};
-        case Medal::Bronze: return {0.85f, 0.52f, 0.25f, 1};
-        case Medal::None: break;
-    }
-    return {0.75f, 0.75f, 0.75f, 1};
-}
 
 void set(engine::Ref<engine::Text>& label, const std::string& text) {
     if (auto* t = label.get()) t->text = text;
