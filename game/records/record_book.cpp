@@ -45,8 +45,8 @@ RecordBook& RecordBook::user() {
     return book;
 }
 
-nlohmann::json RecordBook::to_json() const {
-    nlohmann::json levels = nlohmann::json::object();
+nlohmann::ordered_json RecordBook::to_json() const {
+    nlohmann::ordered_json levels = nlohmann::ordered_json::object();
     for (auto& [level, r] : bests_)
         levels[level] = {{"time", r.hundredths / 100.0}, {"faults", r.faults}, {"medal", medal_name(r.medal)},
                          {"vehicle", r.vehicle}, {"date", r.date}};

@@ -63,7 +63,7 @@ public:
     std::filesystem::path ghost_file(const std::string& level) const;
 
     // The document as the file holds it, and back; nullopt with `error` set for one that is not.
-    nlohmann::json to_json() const;
+    nlohmann::ordered_json to_json() const;
     static std::optional<std::map<std::string, Result, std::less<>>> from_json(const nlohmann::json& doc,
                                                                               std::string* error);
 
