@@ -55,6 +55,7 @@ struct LevelOptions {
     bool vehicle_in_slot = true;
     bool with_physics = true;
     bool desktop_host = false;  // the desktop host with the game's contract instead of the recorder
+    std::string vehicle = "bike";  // the vehicle's prefab: the bike, or one of the store's ten
 };
 
 class Level {
@@ -175,8 +176,8 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
     // is the scene's own "Player", already active).
     auto& holder = e.create_object("Holder");
     holder.set_active(false);
-    vehicle = e.instantiate("bike", &holder.transform());
-    if (!vehicle) throw std::runtime_error("the bike prefab did not load");
+    vehicle = e.instantiate(options.vehicle, &holder.transform());
+    if (!vehicle) throw std::runtime_error("the prefab " + options.vehicle + " did not load");
     vehicle->set_active(false);
     vehicle->transform().set_parent(nullptr, true);
     vehicle->set_tag("Player");
