@@ -160,7 +160,10 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
     // The progress store and the sound manager outlive nothing here: each test starts afresh.
     game::data_utility::instance.reset();
     store_ = &e.create_object("Store").add_component<game::data_utility>();
-    e.create_object("Sound").add_component<game::PlaySound>();
+    // As in a level: the boost's looping source sits next to the sound manager.
+    auto& sound = e.create_object("Sound");
+    sound.add_component<engine::AudioSource>().loop = true;
+    sound.add_component<game::PlaySound>();
 
     if (options.with_start) {
         start = &e.create_object("StartCheckPoint");
