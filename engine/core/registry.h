@@ -58,7 +58,7 @@ struct FieldInfo {
     std::string name;
     std::function<void(Component&, const Json&, LoadContext&)> read;
     std::function<Json(const Component&)> write;
-    std::function<void(Component&, const std::string&)> set_label;  // only for references
+    std::function<void(Component&, const std::string&)> set_label;  // only for fields that hold references
 };
 
 struct MethodInfo {
@@ -300,6 +300,12 @@ public:
             f.set_label = [member](Component& c, const std::string& label) {
                 auto& list = static_cast<T&>(c).*member;
                 for (size_t i = 0; i < list.size(); ++i) list[i].set_label(label + "[" + std::to_string(i) + "]");
+            };
+        } else if constexpr (requires(V& v, const std::string& owner) { FieldTraits<V>::label_references(v, owner); }) {
+            // A value that holds references of its own (a settings record) labels them after the
+            // component's type and their own names.
+            f.set_label = [member](Component& c, const std::string&) {
+                FieldTraits<V>::label_references(static_cast<T&>(c).*member, c.type_name());
             };
         }
         info_.fields.push_back(std::move(f));

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/scene_object.h"
-#include "game/common/record_fields.h"
 #include "game/course/deck_shape.h"
 
 namespace game {
@@ -13,18 +12,6 @@ namespace {
 
 constexpr float kSampleSpacing = 2;  // m between samples along a piece
 
-const RecordFields<CoursePoint>& point_fields() {
-    static const auto f = RecordFields<CoursePoint>()
-                              .field("at", &CoursePoint::at)
-                              .field("offset", &CoursePoint::offset)
-                              .field("speed", &CoursePoint::speed)
-                              .field("boost", &CoursePoint::boost)
-                              .field("wait_for", &CoursePoint::wait_for)
-                              .field("wait_low", &CoursePoint::wait_low)
-                              .field("wait_high", &CoursePoint::wait_high)
-                              .field("wait_seconds", &CoursePoint::wait_seconds);
-    return f;
-}
 
 }  // namespace
 
@@ -51,12 +38,3 @@ std::vector<CourseLine::Sample> CourseLine::samples() const {
 ENGINE_REGISTER_COMPONENT(CourseLine) { type.field("points", &CourseLine::points); }
 
 }  // namespace game
-
-void engine::FieldTraits<game::CoursePoint>::read(game::CoursePoint& v, const Json& j, LoadContext& ctx) {
-    game::point_fields().read(v, j, ctx);
-    if (!v.at.valid()) throw FieldError("a course point needs \"at\", the object it passes");
-}
-
-engine::Json engine::FieldTraits<game::CoursePoint>::write(const game::CoursePoint& v) {
-    return game::point_fields().write(v);
-}

@@ -11,6 +11,7 @@
 //       {"at": "Deck2", "speed": 90, "boost": true}]}]}
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -18,6 +19,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
+#include "game/common/record_fields.h"
 
 namespace game {
 
@@ -30,6 +32,21 @@ struct CoursePoint {
     float wait_low = -0.25f;                  // m: the window of wait_for's height, from this point's
     float wait_high = 0.25f;
     float wait_seconds = 0;                   // stop here this long
+
+    static constexpr auto fields = std::tuple{
+        field("at", &CoursePoint::at),
+        field("offset", &CoursePoint::offset),
+        field("speed", &CoursePoint::speed),
+        field("boost", &CoursePoint::boost),
+        field("wait_for", &CoursePoint::wait_for),
+        field("wait_low", &CoursePoint::wait_low),
+        field("wait_high", &CoursePoint::wait_high),
+        field("wait_seconds", &CoursePoint::wait_seconds)};
+
+    // Once a file has set the fields: a point must pass something.
+    void validate() const {
+        if (!at.valid()) throw engine::FieldError("a course point needs \"at\", the object it passes");
+    }
 };
 
 class CourseLine final : public engine::Component {
@@ -49,9 +66,3 @@ public:
 };
 
 }  // namespace game
-
-template <>
-struct engine::FieldTraits<game::CoursePoint> {
-    static void read(game::CoursePoint& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::CoursePoint& v);
-};

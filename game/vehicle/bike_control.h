@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
@@ -20,6 +21,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/components.h"
+#include "game/common/record_fields.h"
 
 namespace game {
 
@@ -40,6 +42,12 @@ struct ConnectWheel {
     Ref<engine::Transform> wheelBack;
     Ref<engine::Transform> AxleFront;   // suspension pivot carrying the wheel, moved along its local y
     Ref<engine::Transform> AxleBack;
+
+    static constexpr auto fields = std::tuple{
+        field("wheelFront", &ConnectWheel::wheelFront),
+        field("wheelBack", &ConnectWheel::wheelBack),
+        field("AxleFront", &ConnectWheel::AxleFront),
+        field("AxleBack", &ConnectWheel::AxleBack)};
 };
 
 // Values given to both wheel colliders.
@@ -47,15 +55,26 @@ struct WheelSetting {
     float Radius = 0.3f;     // m, wheel collider radius
     float Weight = 1000.0f;  // kg, wheel collider mass
     float Distance = 0.2f;   // m, suspension travel; also the limit of the visible axle movement
+
+    static constexpr auto fields = std::tuple{
+        field("Radius", &WheelSetting::Radius),
+        field("Weight", &WheelSetting::Weight),
+        field("Distance", &WheelSetting::Distance)};
 };
 
 struct BikeWheels {
     ConnectWheel wheels;
     WheelSetting setting;
+
+    static constexpr auto fields = std::tuple{
+        field("wheels", &BikeWheels::wheels),
+        field("setting", &BikeWheels::setting)};
 };
 
 struct BikeLights {
     std::vector<Ref<engine::Light>> brakeLights;  // intensity fades towards 8 when braking or stopped
+
+    static constexpr auto fields = std::tuple{field("brakeLights", &BikeLights::brakeLights)};
 };
 
 struct BikeSounds {
@@ -65,6 +84,14 @@ struct BikeSounds {
     Ref<engine::AudioSource> lowCrash;    // impact
     Ref<engine::AudioSource> nitro;       // boost
     Ref<engine::AudioSource> switchGear;  // gear-change click
+
+    static constexpr auto fields = std::tuple{
+        field("IdleEngine", &BikeSounds::IdleEngine),
+        field("LowEngine", &BikeSounds::LowEngine),
+        field("HighEngine", &BikeSounds::HighEngine),
+        field("lowCrash", &BikeSounds::lowCrash),
+        field("nitro", &BikeSounds::nitro),
+        field("switchGear", &BikeSounds::switchGear)};
 };
 
 struct BikeParticles {
@@ -73,6 +100,11 @@ struct BikeParticles {
     Ref<engine::SceneObject> brakeParticleTemplate;
     Ref<engine::ParticleSystem> shiftParticle1;  // boost exhaust
     Ref<engine::ParticleSystem> shiftParticle2;
+
+    static constexpr auto fields = std::tuple{
+        field("brakeParticleTemplate", &BikeParticles::brakeParticleTemplate),
+        field("shiftParticle1", &BikeParticles::shiftParticle1),
+        field("shiftParticle2", &BikeParticles::shiftParticle2)};
 };
 
 // One surface kind, matched by the tag of the collider a wheel touches.
@@ -82,6 +114,13 @@ struct HitGround {
     engine::Asset<engine::AudioClip> brakeSound;      // skid sound on this surface
     engine::Asset<engine::AudioClip> groundSound;     // rolling sound on this surface
     Color brakeColor{1, 1, 1, 1};                     // start colour of the wheel emitter
+
+    static constexpr auto fields = std::tuple{
+        field("tag", &HitGround::tag),
+        field("grounded", &HitGround::grounded),
+        field("brakeSound", &HitGround::brakeSound),
+        field("groundSound", &HitGround::groundSound),
+        field("brakeColor", &HitGround::brakeColor)};
 };
 
 // The bike model's handling.
@@ -111,6 +150,33 @@ struct BikeSetting {
     std::vector<float> gears{-10, 9, 6, 4.5f, 3, 2.5f};  // ratios; index 0 is reverse
     float LimitBackwardSpeed = 60;                  // no drive torque from this speed in gear 0
     float LimitForwardSpeed = 220;                  // no drive torque from this speed in gears 1 and up
+
+    static constexpr auto fields = std::tuple{
+        field("showNormalGizmos", &BikeSetting::showNormalGizmos),
+        field("hitGround", &BikeSetting::hitGround),
+        field("bikerMan", &BikeSetting::bikerMan),
+        field("cameraSwitchView", &BikeSetting::cameraSwitchView),
+        field("MainBody", &BikeSetting::MainBody),
+        field("bikeSteer", &BikeSetting::bikeSteer),
+        field("maxWheelie", &BikeSetting::maxWheelie),
+        field("speedWheelie", &BikeSetting::speedWheelie),
+        field("slipBrake", &BikeSetting::slipBrake),
+        field("springs", &BikeSetting::springs),
+        field("dampers", &BikeSetting::dampers),
+        field("bikePower", &BikeSetting::bikePower),
+        field("shiftPower", &BikeSetting::shiftPower),
+        field("brakePower", &BikeSetting::brakePower),
+        field("shiftCentre", &BikeSetting::shiftCentre),
+        field("maxSteerAngle", &BikeSetting::maxSteerAngle),
+        field("maxTurn", &BikeSetting::maxTurn),
+        field("shiftDownRPM", &BikeSetting::shiftDownRPM),
+        field("shiftUpRPM", &BikeSetting::shiftUpRPM),
+        field("idleRPM", &BikeSetting::idleRPM),
+        field("stiffness", &BikeSetting::stiffness),
+        field("automaticGear", &BikeSetting::automaticGear),
+        field("gears", &BikeSetting::gears),
+        field("LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed),
+        field("LimitForwardSpeed", &BikeSetting::LimitForwardSpeed)};
 };
 
 // One wheel at run time; built at start-up, never stored with the scene.
@@ -251,46 +317,3 @@ private:
 };
 
 }  // namespace game
-
-namespace engine {
-template <>
-struct FieldTraits<game::ConnectWheel> {
-    static void read(game::ConnectWheel& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::ConnectWheel& v);
-};
-template <>
-struct FieldTraits<game::WheelSetting> {
-    static void read(game::WheelSetting& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::WheelSetting& v);
-};
-template <>
-struct FieldTraits<game::BikeWheels> {
-    static void read(game::BikeWheels& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeWheels& v);
-};
-template <>
-struct FieldTraits<game::BikeLights> {
-    static void read(game::BikeLights& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeLights& v);
-};
-template <>
-struct FieldTraits<game::BikeSounds> {
-    static void read(game::BikeSounds& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeSounds& v);
-};
-template <>
-struct FieldTraits<game::BikeParticles> {
-    static void read(game::BikeParticles& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeParticles& v);
-};
-template <>
-struct FieldTraits<game::HitGround> {
-    static void read(game::HitGround& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::HitGround& v);
-};
-template <>
-struct FieldTraits<game::BikeSetting> {
-    static void read(game::BikeSetting& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeSetting& v);
-};
-}  // namespace engine
