@@ -371,7 +371,6 @@ bool Engine::load_scene_file(const std::string& name, std::string* reason) {
     unload_scene();
     scene_name_ = name;
     level_load_time_ = time_;
-    level_load_frame_ = frame_count_;
     // A scene's fixed steps fall on the same frames however it was reached (at start-up, or after a
     // menu at any frame rate), so that a replay of a level from its first frame is the same run.
     accumulator_ = 0;
@@ -476,12 +475,9 @@ void Engine::frame(float real_seconds) {
 
     // Fixed steps on scaled time: 50 a second of game time, none while the time scale is 0.
     accumulator_ += delta_;
-    fixed_steps_this_frame_ = 0;
     const double step = Time::kFixedDeltaTime;
     while (accumulator_ + 1e-7 >= step) {
         accumulator_ -= step;
-        fixed_time_ += step;
-        ++fixed_steps_this_frame_;
         in_fixed_ = true;
         for_each_live("fixed_update", [](Component& c) { c.fixed_update(); });
         for (auto& s : subsystems_) s->fixed_step(Time::kFixedDeltaTime);

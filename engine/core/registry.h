@@ -85,7 +85,6 @@ public:
     const MethodInfo* find_method(std::string_view type, std::string_view method) const;
     std::vector<const FieldInfo*> all_fields(std::string_view type) const;
     std::unique_ptr<Component> create(std::string_view type) const;
-    std::vector<std::string> type_names() const;
 
     // Gives every reference field of `c` its label ("Type.field") for missing-reference errors.
     void label_references(Component& c) const;

@@ -90,7 +90,6 @@ public:
     void start() override;
     void update() override;
 
-    int32_t vehicle_count() const { return total_vehicles; }
 
 private:
     void add_reward(int32_t amount);

@@ -16,7 +16,6 @@ namespace game {
 class BannerView {
 public:
     void Hide() { visible_ = false; }
-    void Show() { visible_ = true; }
     bool visible() const { return visible_; }
 
 private:

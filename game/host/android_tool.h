@@ -60,7 +60,6 @@ private:
 class CallAndroidUtil {
 public:
     static CallAndroidUtil& GetInstance();
-    static void SetInstance(std::shared_ptr<CallAndroidUtil> util);
 
     // A failing host call throws engine::HostError, after both handles are released.
     void CallAndroid(const std::string& methodName, const std::vector<std::string>& args = {});

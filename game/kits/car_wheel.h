@@ -17,7 +17,6 @@ public:
 
     void fixed_update() override;
 
-    float off_course_time() const { return offCourseTime; }
 
 private:
     float offCourseTime = 0;  // seconds on off-course ground, never reset

@@ -25,7 +25,6 @@ public:
     void start() override;
     void update() override;
 
-    float milliseconds_left() const { return miliseconds; }
 
 private:
     float miliseconds = 0;  // hundredths of the running second still to go (100 a second)
