@@ -7,6 +7,7 @@
 
 #include "engine/core/coroutine.h"
 #include "engine/core/input.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"

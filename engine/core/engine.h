@@ -17,7 +17,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
-#include "engine/core/registry.h"
+#include "engine/core/method_arg.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/subsystem.h"
 

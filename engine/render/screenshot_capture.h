@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 
 namespace engine {
 

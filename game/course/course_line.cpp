@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "game/course/deck_shape.h"
 
@@ -33,6 +34,10 @@ std::vector<CourseLine::Sample> CourseLine::samples() const {
         }
     }
     return out;
+}
+
+void CoursePoint::validate() const {
+    if (!at.valid()) throw engine::FieldError("a course point needs \"at\", the object it passes");
 }
 
 ENGINE_REGISTER_COMPONENT(CourseLine) { type.field("points", &CourseLine::points); }

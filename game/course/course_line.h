@@ -16,10 +16,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/record.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
-#include "game/common/record_fields.h"
 
 namespace game {
 
@@ -34,19 +33,17 @@ struct CoursePoint {
     float wait_seconds = 0;                   // stop here this long
 
     static constexpr auto fields = std::tuple{
-        field("at", &CoursePoint::at),
-        field("offset", &CoursePoint::offset),
-        field("speed", &CoursePoint::speed),
-        field("boost", &CoursePoint::boost),
-        field("wait_for", &CoursePoint::wait_for),
-        field("wait_low", &CoursePoint::wait_low),
-        field("wait_high", &CoursePoint::wait_high),
-        field("wait_seconds", &CoursePoint::wait_seconds)};
+        engine::field("at", &CoursePoint::at),
+        engine::field("offset", &CoursePoint::offset),
+        engine::field("speed", &CoursePoint::speed),
+        engine::field("boost", &CoursePoint::boost),
+        engine::field("wait_for", &CoursePoint::wait_for),
+        engine::field("wait_low", &CoursePoint::wait_low),
+        engine::field("wait_high", &CoursePoint::wait_high),
+        engine::field("wait_seconds", &CoursePoint::wait_seconds)};
 
-    // Once a file has set the fields: a point must pass something.
-    void validate() const {
-        if (!at.valid()) throw engine::FieldError("a course point needs \"at\", the object it passes");
-    }
+    // Once a file has set the fields: a point must pass something (throws engine::FieldError).
+    void validate() const;
 };
 
 class CourseLine final : public engine::Component {

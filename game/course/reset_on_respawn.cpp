@@ -1,5 +1,6 @@
 #include "game/course/reset_on_respawn.h"
 
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "game/level/game_manager.h"
 #include "game/props/rigid_fall.h"

@@ -4,7 +4,6 @@
 // reset_position() of the reset_rigid_positions on its own object.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "game/rules/game_status.h"
 
 namespace game {

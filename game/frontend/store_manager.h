@@ -12,7 +12,6 @@
 #include "engine/core/component.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/ui/widgets.h"
 #include "game/common/level_handover.h"

@@ -8,7 +8,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 
 namespace game {
 

@@ -10,7 +10,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/platform/host.h"
 #include "game/host/ad_callback.h"
 

@@ -3,7 +3,6 @@
 // off-course ground ("ContBounds"), once every 5 seconds of such ground.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/ref.h"
 #include "engine/physics/wheel_collider.h"
 

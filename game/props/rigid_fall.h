@@ -6,7 +6,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {

@@ -14,14 +14,13 @@
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/record.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/components.h"
-#include "game/common/record_fields.h"
 
 namespace game {
 
@@ -44,10 +43,10 @@ struct ConnectWheel {
     Ref<engine::Transform> AxleBack;
 
     static constexpr auto fields = std::tuple{
-        field("wheelFront", &ConnectWheel::wheelFront),
-        field("wheelBack", &ConnectWheel::wheelBack),
-        field("AxleFront", &ConnectWheel::AxleFront),
-        field("AxleBack", &ConnectWheel::AxleBack)};
+        engine::field("wheelFront", &ConnectWheel::wheelFront),
+        engine::field("wheelBack", &ConnectWheel::wheelBack),
+        engine::field("AxleFront", &ConnectWheel::AxleFront),
+        engine::field("AxleBack", &ConnectWheel::AxleBack)};
 };
 
 // Values given to both wheel colliders.
@@ -57,9 +56,9 @@ struct WheelSetting {
     float Distance = 0.2f;   // m, suspension travel; also the limit of the visible axle movement
 
     static constexpr auto fields = std::tuple{
-        field("Radius", &WheelSetting::Radius),
-        field("Weight", &WheelSetting::Weight),
-        field("Distance", &WheelSetting::Distance)};
+        engine::field("Radius", &WheelSetting::Radius),
+        engine::field("Weight", &WheelSetting::Weight),
+        engine::field("Distance", &WheelSetting::Distance)};
 };
 
 struct BikeWheels {
@@ -67,14 +66,14 @@ struct BikeWheels {
     WheelSetting setting;
 
     static constexpr auto fields = std::tuple{
-        field("wheels", &BikeWheels::wheels),
-        field("setting", &BikeWheels::setting)};
+        engine::field("wheels", &BikeWheels::wheels),
+        engine::field("setting", &BikeWheels::setting)};
 };
 
 struct BikeLights {
     std::vector<Ref<engine::Light>> brakeLights;  // intensity fades towards 8 when braking or stopped
 
-    static constexpr auto fields = std::tuple{field("brakeLights", &BikeLights::brakeLights)};
+    static constexpr auto fields = std::tuple{engine::field("brakeLights", &BikeLights::brakeLights)};
 };
 
 struct BikeSounds {
@@ -86,12 +85,12 @@ struct BikeSounds {
     Ref<engine::AudioSource> switchGear;  // gear-change click
 
     static constexpr auto fields = std::tuple{
-        field("IdleEngine", &BikeSounds::IdleEngine),
-        field("LowEngine", &BikeSounds::LowEngine),
-        field("HighEngine", &BikeSounds::HighEngine),
-        field("lowCrash", &BikeSounds::lowCrash),
-        field("nitro", &BikeSounds::nitro),
-        field("switchGear", &BikeSounds::switchGear)};
+        engine::field("IdleEngine", &BikeSounds::IdleEngine),
+        engine::field("LowEngine", &BikeSounds::LowEngine),
+        engine::field("HighEngine", &BikeSounds::HighEngine),
+        engine::field("lowCrash", &BikeSounds::lowCrash),
+        engine::field("nitro", &BikeSounds::nitro),
+        engine::field("switchGear", &BikeSounds::switchGear)};
 };
 
 struct BikeParticles {
@@ -102,9 +101,9 @@ struct BikeParticles {
     Ref<engine::ParticleSystem> shiftParticle2;
 
     static constexpr auto fields = std::tuple{
-        field("brakeParticleTemplate", &BikeParticles::brakeParticleTemplate),
-        field("shiftParticle1", &BikeParticles::shiftParticle1),
-        field("shiftParticle2", &BikeParticles::shiftParticle2)};
+        engine::field("brakeParticleTemplate", &BikeParticles::brakeParticleTemplate),
+        engine::field("shiftParticle1", &BikeParticles::shiftParticle1),
+        engine::field("shiftParticle2", &BikeParticles::shiftParticle2)};
 };
 
 // One surface kind, matched by the tag of the collider a wheel touches.
@@ -116,11 +115,11 @@ struct HitGround {
     Color brakeColor{1, 1, 1, 1};                     // start colour of the wheel emitter
 
     static constexpr auto fields = std::tuple{
-        field("tag", &HitGround::tag),
-        field("grounded", &HitGround::grounded),
-        field("brakeSound", &HitGround::brakeSound),
-        field("groundSound", &HitGround::groundSound),
-        field("brakeColor", &HitGround::brakeColor)};
+        engine::field("tag", &HitGround::tag),
+        engine::field("grounded", &HitGround::grounded),
+        engine::field("brakeSound", &HitGround::brakeSound),
+        engine::field("groundSound", &HitGround::groundSound),
+        engine::field("brakeColor", &HitGround::brakeColor)};
 };
 
 // The bike model's handling.
@@ -152,31 +151,31 @@ struct BikeSetting {
     float LimitForwardSpeed = 220;                  // no drive torque from this speed in gears 1 and up
 
     static constexpr auto fields = std::tuple{
-        field("showNormalGizmos", &BikeSetting::showNormalGizmos),
-        field("hitGround", &BikeSetting::hitGround),
-        field("bikerMan", &BikeSetting::bikerMan),
-        field("cameraSwitchView", &BikeSetting::cameraSwitchView),
-        field("MainBody", &BikeSetting::MainBody),
-        field("bikeSteer", &BikeSetting::bikeSteer),
-        field("maxWheelie", &BikeSetting::maxWheelie),
-        field("speedWheelie", &BikeSetting::speedWheelie),
-        field("slipBrake", &BikeSetting::slipBrake),
-        field("springs", &BikeSetting::springs),
-        field("dampers", &BikeSetting::dampers),
-        field("bikePower", &BikeSetting::bikePower),
-        field("shiftPower", &BikeSetting::shiftPower),
-        field("brakePower", &BikeSetting::brakePower),
-        field("shiftCentre", &BikeSetting::shiftCentre),
-        field("maxSteerAngle", &BikeSetting::maxSteerAngle),
-        field("maxTurn", &BikeSetting::maxTurn),
-        field("shiftDownRPM", &BikeSetting::shiftDownRPM),
-        field("shiftUpRPM", &BikeSetting::shiftUpRPM),
-        field("idleRPM", &BikeSetting::idleRPM),
-        field("stiffness", &BikeSetting::stiffness),
-        field("automaticGear", &BikeSetting::automaticGear),
-        field("gears", &BikeSetting::gears),
-        field("LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed),
-        field("LimitForwardSpeed", &BikeSetting::LimitForwardSpeed)};
+        engine::field("showNormalGizmos", &BikeSetting::showNormalGizmos),
+        engine::field("hitGround", &BikeSetting::hitGround),
+        engine::field("bikerMan", &BikeSetting::bikerMan),
+        engine::field("cameraSwitchView", &BikeSetting::cameraSwitchView),
+        engine::field("MainBody", &BikeSetting::MainBody),
+        engine::field("bikeSteer", &BikeSetting::bikeSteer),
+        engine::field("maxWheelie", &BikeSetting::maxWheelie),
+        engine::field("speedWheelie", &BikeSetting::speedWheelie),
+        engine::field("slipBrake", &BikeSetting::slipBrake),
+        engine::field("springs", &BikeSetting::springs),
+        engine::field("dampers", &BikeSetting::dampers),
+        engine::field("bikePower", &BikeSetting::bikePower),
+        engine::field("shiftPower", &BikeSetting::shiftPower),
+        engine::field("brakePower", &BikeSetting::brakePower),
+        engine::field("shiftCentre", &BikeSetting::shiftCentre),
+        engine::field("maxSteerAngle", &BikeSetting::maxSteerAngle),
+        engine::field("maxTurn", &BikeSetting::maxTurn),
+        engine::field("shiftDownRPM", &BikeSetting::shiftDownRPM),
+        engine::field("shiftUpRPM", &BikeSetting::shiftUpRPM),
+        engine::field("idleRPM", &BikeSetting::idleRPM),
+        engine::field("stiffness", &BikeSetting::stiffness),
+        engine::field("automaticGear", &BikeSetting::automaticGear),
+        engine::field("gears", &BikeSetting::gears),
+        engine::field("LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed),
+        engine::field("LimitForwardSpeed", &BikeSetting::LimitForwardSpeed)};
 };
 
 // One wheel at run time; built at start-up, never stored with the scene.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/registry.h"
+
 #include "support/test_engine.h"
 
 namespace {

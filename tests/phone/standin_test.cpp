@@ -8,6 +8,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "engine/core/registry.h"
+
 #include "screen_points.h"
 #include "support/test_engine.h"
 #include "support/trace_lines.h"

@@ -9,6 +9,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/platform/desktop_config.h"
 #include "engine/render/screenshot_capture.h"
 #include "engine/render/static_batching.h"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "game/course/level_contract.h"
 #include "support/test_engine.h"
 

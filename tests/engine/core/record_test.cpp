@@ -6,18 +6,19 @@
 #include <tuple>
 
 #include "engine/core/engine.h"
+#include "engine/core/record.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/scene_object.h"
-#include "game/common/record_fields.h"
 #include "support/test_engine.h"
 
-namespace game {
+namespace core_test {
 
 struct Inner {
     float speed = 5;
     engine::Ref<engine::Transform> target;
 
-    static constexpr auto fields = std::tuple{field("speed", &Inner::speed), field("target", &Inner::target)};
+    static constexpr auto fields = std::tuple{engine::field("speed", &Inner::speed), engine::field("target", &Inner::target)};
 };
 
 struct Outer {
@@ -26,9 +27,9 @@ struct Outer {
     bool needs_name = false;
 
     static constexpr auto fields = std::tuple{
-        field("name", &Outer::name),
-        field("inner", &Outer::inner),
-        field("needs_name", &Outer::needs_name)};
+        engine::field("name", &Outer::name),
+        engine::field("inner", &Outer::inner),
+        engine::field("needs_name", &Outer::needs_name)};
 
     void validate() const {
         if (needs_name && name.empty()) throw engine::FieldError("a name is needed");
@@ -43,13 +44,13 @@ public:
 
 ENGINE_REGISTER_COMPONENT(RecordHolder) { type.field("settings", &RecordHolder::settings); }
 
-}  // namespace game
+}  // namespace core_test
 
 namespace {
 
-using game::RecordHolder;
+using core_test::RecordHolder;
 
-game::RecordHolder& build(engine::Engine& e, const std::string& settings) {
+core_test::RecordHolder& build(engine::Engine& e, const std::string& settings) {
     auto doc = engine::Json::parse(R"({"objects": [{"name": "Goal"}, {"name": "Holder", "components": [{"type": "RecordHolder", "settings": )" +
                                    settings + "}]}]})");
     auto built = engine::SceneLoader(e).build_json(doc, "records.json");
@@ -66,7 +67,7 @@ TEST(Records, AFileChangesOnlyTheFieldsItNamesAndTheRecordWritesWhole) {
     // The reference keeps the label it was given when the component was attached.
     EXPECT_EQ(holder.settings.inner.target.label(), "RecordHolder.target");
 
-    const engine::Json written = engine::FieldTraits<game::Outer>::write(holder.settings);
+    const engine::Json written = engine::FieldTraits<core_test::Outer>::write(holder.settings);
     EXPECT_EQ(written, engine::Json::parse(R"({"name": "plain", "inner": {"speed": 5.0, "target": "Goal"}, "needs_name": false})"));
 }
 
@@ -99,7 +100,7 @@ TEST_P(RefusedRecords, NameTheFieldAtEveryDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Game, RefusedRecords,
+    Core, RefusedRecords,
     ::testing::Values(Refused{R"({"colour": 1})", "RecordHolder.settings': unknown field 'colour'"},
                       Refused{R"({"inner": {"speed": "fast"}})", "RecordHolder.settings': inner: speed: expected a number"},
                       Refused{R"({"inner": {"target": "Nowhere"}})", "inner: target: no object 'Nowhere'"},
