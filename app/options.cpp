@@ -20,6 +20,8 @@ const char* usage() {
            "  --screenshot FILE   save the last frame as PNG\n"
            "  --host desktop|none the host activity for ads and service pages\n"
            "  --data DIR          read scenes, sounds and fonts from DIR instead of the installed data\n"
+           "  --no-vsync          draw frames as fast as they can be drawn (measuring)\n"
+           "  --stats FILE        write each scene's frame times (mean, p50, p99, worst) as JSON\n"
            "  --verbose           show the debug log on stderr too\n"
            "  --version           print the version and stop\n";
 }
@@ -103,6 +105,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             o.screenshot = v;
         } else if (std::strcmp(a, "--verbose") == 0) {
             o.verbose = true;
+        } else if (std::strcmp(a, "--no-vsync") == 0) {
+            o.no_vsync = true;
+        } else if (std::strcmp(a, "--stats") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.stats = v;
         } else if (std::strcmp(a, "--data") == 0) {
             const char* v = value(a);
             if (!v) return std::nullopt;

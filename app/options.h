@@ -23,6 +23,8 @@ struct Options {
     std::string host = "desktop";
     std::string data;  // --data: the one data folder to use; empty: look for it
     bool verbose = false;
+    bool no_vsync = false;  // --no-vsync: frames as fast as they can be drawn
+    std::string stats;      // --stats FILE: frame times per scene, written when the run ends
 };
 
 // Parses argv. On a bad option, writes why to `error` and returns nullopt; `--help` and `--version`

@@ -26,7 +26,7 @@ bool check_before_writing(const Options& o, const Platform& platform, std::strin
     for (auto& w : o.watches)
         if (!engine::Trace::check_watch(w, error)) return false;
     const std::pair<const char*, const std::string*> files[] = {
-        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}};
+        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}, {"--stats", &o.stats}};
     for (size_t i = 0; i < std::size(files); ++i)
         for (size_t j = i + 1; j < std::size(files); ++j)
             if (!files[i].second->empty() && !files[j].second->empty() &&
