@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
             stats.frame(scene, engine.active_scene_name(), std::chrono::duration<double>(clock::now() - now).count(),
                         renderer ? renderer->stats().render_scale : 1.0f);
         }
+        // A trace that could not be written whole ends the run; finish_trace says why.
+        if (running.trace && !running.trace->ok()) break;
         // A headless run at real time still paces itself like a 60 Hz display.
         if (options.headless && !options.fps) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }

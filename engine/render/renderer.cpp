@@ -19,6 +19,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/components.h"
 #include "engine/render/quality_settings.h"
+#include "engine/render/scene_look.h"
 
 namespace engine {
 
@@ -320,6 +321,7 @@ bool sphere_visible(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
 // What every pass of one frame shares.
 struct FrameView {
     quality::Settings q;
+    Renderer::Environment env;  // the renderer's, or the scene's own look while one is enabled
     int window_w = 1, window_h = 1, width = 1, height = 1;
     bool direct = true;  // drawn straight into the window's buffer
     GLuint target = 0;
@@ -667,6 +669,8 @@ void Renderer::Impl::ensure_shadow_map(int size, bool filtered) {
 void Renderer::Impl::render_frame() {
     FrameView f;
     f.q = quality::current();
+    const SceneLook* look = SceneLook::active();
+    f.env = look ? static_cast<const Renderer::Environment&>(*look) : environment;
     if (software) f.q.msaa_samples = 0;  // a software rasteriser shades every sample: four times the work
     choose_target(f);
     Engine* engine = Engine::current_or_null();
@@ -709,7 +713,7 @@ void Renderer::Impl::clear_target(const FrameView& f) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    Color bg = f.cameras.empty() ? Color{0, 0, 0, 1} : f.cameras.front()->backgroundColor;
+    Color bg = f.cameras.empty() ? Color{0, 0, 0, 1} : f.env.sky.a > 0 ? f.env.sky : f.cameras.front()->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -857,9 +861,10 @@ void Renderer::Impl::camera_pass(Engine& engine, const FrameView& f, Camera& cam
                                  std::max(v.draw_distance, cam.nearClipPlane + 0.01f));
     v.view_proj = proj * cam.view_matrix();
     v.position = cam.transform().position();
-    v.fog_density = environment.fog_density >= 0 ? environment.fog_density : 1.98f / std::max(v.draw_distance, 1.0f);
-    v.zenith = rgb(cam.backgroundColor);
-    v.horizon = glm::mix(v.zenith, rgb(environment.horizon), environment.horizon_blend);
+    // Thinner fog would let meshes pop in at the draw distance.
+    v.fog_density = std::max(f.env.fog_density, 1.98f / std::max(v.draw_distance, 1.0f));
+    v.zenith = rgb(f.env.sky.a > 0 ? f.env.sky : cam.backgroundColor);
+    v.horizon = glm::mix(v.zenith, rgb(f.env.horizon), f.env.horizon_blend);
     v.fog_linear = v.horizon * v.horizon;
     ++camera_pass_serial;
 
@@ -898,8 +903,8 @@ void Renderer::Impl::use_lit(const FrameView& f, const CameraView& v, LitState& 
     p.set("u_sun_dir", f.sun_dir);
     p.set("u_sun_color", f.sun_color);
     p.set("u_shadow_texel", f.shadows ? 1.0f / static_cast<float>(f.q.shadow_map_size) : 0.0f);
-    p.set("u_ambient_sky", linear(environment.ambient_sky));
-    p.set("u_ambient_ground", linear(environment.ambient_ground));
+    p.set("u_ambient_sky", linear(f.env.ambient_sky));
+    p.set("u_ambient_ground", linear(f.env.ambient_ground));
     p.set("u_camera_position", v.position);
     p.set("u_fog_color", v.fog_linear);
     p.set("u_fog_density", v.fog_density);
