@@ -11,6 +11,7 @@ const char* usage() {
     return "usage: motocourse [options]\n"
            "  --scene NAME        start in scene NAME (content/scenes/NAME.json)\n"
            "  --vehicle N         ride store vehicle N\n"
+           "  --quality N         start at graphics quality N (0..5), as if chosen in the menu\n"
            "  --headless          no window and no audio device\n"
            "  --frames N          stop after N frames\n"
            "  --fps N             fixed frame time of 1/N s (repeatable runs)\n"
@@ -73,6 +74,14 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
                 return std::nullopt;
             }
             o.vehicle = n;
+        } else if (std::strcmp(a, "--quality") == 0) {
+            const char* v = value(a);
+            int n = 0;
+            if (!v || !parse_number(v, &n) || n < 0 || n > 5) {
+                *error = "--quality needs a graphics quality from 0 to 5";
+                return std::nullopt;
+            }
+            o.quality = n;
         } else if (std::strcmp(a, "--frames") == 0) {
             const char* v = value(a);
             long long n = 0;

@@ -8,11 +8,13 @@
 #include "app/subsystems.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
+#include "engine/core/quality.h"
 #include "engine/platform/application.h"
 #include "engine/platform/input_script.h"
 #include "game/course/autopilot.h"
 #include "game/course/level_contract.h"
 #include "game/frontend/store_manager.h"
+#include "game/progress/data_utility.h"
 
 namespace app {
 
@@ -103,6 +105,11 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     // The store's choice, as if the player had picked this vehicle before the level.
     if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;
     if (!engine.load_scene_now(options.scene)) return 1;
+    // The menu's choice, made before the first frame is drawn: the store keeps it for later scenes.
+    if (options.quality) {
+        engine::Quality::set_level(*options.quality);
+        if (game::data_utility::instance) game::data_utility::instance->quality_value = *options.quality;
+    }
     return std::nullopt;
 }
 
