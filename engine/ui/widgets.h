@@ -20,6 +20,9 @@ namespace engine {
 class Canvas final : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     Vec2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 0.5f;  // 0 scale by width, 1 by height
     int sortingOrder = 0;
@@ -62,6 +65,9 @@ public:
 class Text final : public Component {
     ENGINE_COMPONENT(Text)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     std::string text;
     float fontSize = 24;  // canvas units
     Color color{1, 1, 1, 1};
@@ -74,6 +80,9 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 class Image final : public Component {
     ENGINE_COMPONENT(Image)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     Color color{1, 1, 1, 1};
     Asset<Sprite> sprite;
     bool filled = false;
@@ -122,7 +131,8 @@ public:
     void cancel_presses() { holds_ = 0; }
     Color current_color() const;
 
-    void on_disable() override { cancel_presses(); }
+    void on_enable() override;
+    void on_disable() override;
 
 private:
     int holds_ = 0;
@@ -131,6 +141,9 @@ private:
 class Slider final : public Component {
     ENGINE_COMPONENT(Slider)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     float minValue = 0, maxValue = 1;
     bool interactable = true;
     bool wholeNumbers = false;
@@ -158,6 +171,9 @@ private:
 class Scrollbar final : public Component {
     ENGINE_COMPONENT(Scrollbar)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     Ref<RectTransform> content;
     Ref<RectTransform> handleRect;  // optional: laid out by value and size; else the bar draws its own
     bool vertical = false;
@@ -181,6 +197,9 @@ private:
 class Dropdown final : public Component {
     ENGINE_COMPONENT(Dropdown)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     std::vector<std::string> options;
     std::vector<WidgetBinding> onValueChanged;  // called with the new index
     bool interactable = true;
