@@ -29,8 +29,9 @@ void data_utility::awake() {
         instance.reset(this);
         object().set_persistent(true);
         // The stored quality holds from the first frame of the first scene, whichever scene that is:
-        // the menu is not the only way in.
-        engine::Quality::set_level(quality_value);
+        // the menu is not the only way in. An engine put at level 0, the fastest, stays there, as the
+        // menu leaves it.
+        if (engine::Quality::level() != 0) engine::Quality::set_level(quality_value);
     } else {
         engine::Engine::current().destroy_immediate(object());
     }
