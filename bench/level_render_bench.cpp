@@ -1,7 +1,7 @@
 // Every shipped level, riding, against one plain full-screen lit layer: both drawn in the same process
 // into a real 1280x720 window on a virtual display by Mesa's software rasteriser (LP_NUM_THREADS=2
 // unless set), so that their ratio does not depend on how busy the machine is. The level runs as the
-// game does (its store's quality, the HUD, the bike ridden at full throttle with the window's vsync
+// game does (its store's quality, the HUD, the bike ridden by the autopilot with the window's vsync
 // off), its 3D pass at the preset's fixed render scale; the layer is a 40-line GL program shading one
 // full-screen quad with a sun, ambient light and fog. Time is CPU of every thread a frame, the frame
 // finished (glFinish) and presented.
@@ -141,8 +141,8 @@ struct Attentive final : engine::Subsystem {
     }
 };
 
-// A level as the game runs it, from the start line at full throttle: two seconds to get going, then
-// the frames measured.
+// A level as the game runs it, ridden along its course line from the start: two seconds to get going,
+// then the frames measured.
 void BM_Level(benchmark::State& state, const std::string& scene) {
     prepare_display();
     engine::Engine e;
@@ -150,6 +150,7 @@ void BM_Level(benchmark::State& state, const std::string& scene) {
     options.scene = scene;
     options.no_vsync = true;
     options.host = "none";
+    options.autopilot = true;  // rides the course line, as a player would
     options.frames = 1;  // a run that ends: no display would be no error, only no picture
     options.data = MOTO_GENERATED_CONTENT;
     app::Running running;
@@ -166,7 +167,6 @@ void BM_Level(benchmark::State& state, const std::string& scene) {
     // A virtual display has no window manager to keep the window's focus, and a level pauses when
     // its window loses it: the frame's input is cleared again before the level looks at it.
     e.add_subsystem(std::make_unique<Attentive>(e));
-    e.input().set_axis_override("Vertical", 1);
     e.run_frames(120);
     if (engine::Engine::current().time_scale() == 0) {
         state.SkipWithError("the level paused");
