@@ -14,6 +14,7 @@
 #include "engine/platform/user_folders.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "game/records/record_book.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     app::Running running;
     if (auto status = app::start_game(engine, options, running)) return *status;
+    // The player's personal bests, replays and ghosts, read before the first frame of a level.
+    game::records::RecordBook::user().attach(engine::user_folders::data());
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();

@@ -1,7 +1,12 @@
-// The level list of the Menu scene: lock overlays, the scroll after a completed level, and starting a
-// level through the store.
+// The level list of the Menu scene: lock overlays, the scroll after a completed level, starting a
+// level through the store, and each level's personal best on its button.
 
 #include "game/frontend/level_screen.h"
+
+#include <filesystem>
+
+#include "game/records/level_badges.h"
+#include "game/records/record_book.h"
 
 #include "frontend_fixture.h"
 
@@ -16,7 +21,7 @@ class Levels : public FrontEnd {
 protected:
     // The menu opened on its level list, as after leaving a level.
     void open_list() {
-        game::handover::isLevelShow() = true;
+        game::handover::isLevelShow = true;
         load("Menu");
         e.frames(1);
         screen = at("Canvas/Levels").get_component<Level_Screen>();
@@ -73,14 +78,14 @@ TEST_F(Levels, TheListSaysWhichLevelCouldNotBeLoaded) {
 }
 
 TEST_F(Levels, PickingALevelRecordsItAndReachesTheStoreFourSecondsLater) {
-    game::handover::isLoadingADShow() = true;
+    game::handover::isLoadingADShow = true;
     open_list();
     quiet();
     seconds(0.6f);  // the list slides in from the right before a level can be pressed
     click(std::string(kContent) + "Level3");
     EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_EQ(game::Store_Manager::selected_level, "Level3");
-    EXPECT_FALSE(game::handover::isLoadingADShow());
+    EXPECT_FALSE(game::handover::isLoadingADShow);
     EXPECT_EQ(clicks_now(), 1);
     e.frames(238);
     EXPECT_EQ(e->active_scene_name(), "Menu");
@@ -97,9 +102,9 @@ TEST_F(Levels, ACompletedLevelScrollsTheListOnlyForLevelsFiveToEight) {
     for (Case c : {Case{"Level6", true, 0.51f}, Case{"Level5", true, 0.51f}, Case{"Level8", true, 0.51f},
                    Case{"Level9", true, 0.0f}, Case{"Level4", true, 0.0f}, Case{"Level6", false, 0.0f}}) {
         SCOPED_TRACE(c.next_level);
-        game::handover::next_level() = c.next_level;
-        game::handover::isLoadingADShow() = c.completed;
-        game::handover::isLevelShow() = true;
+        game::handover::next_level = c.next_level;
+        game::handover::isLoadingADShow = c.completed;
+        game::handover::isLevelShow = true;
         load("Menu");
         e.frames(1);
         EXPECT_FLOAT_EQ(scroll(), c.scroll);
@@ -107,8 +112,8 @@ TEST_F(Levels, ACompletedLevelScrollsTheListOnlyForLevelsFiveToEight) {
 }
 
 TEST_F(Levels, AfterPickingALevelTheNextListShowsNoScroll) {
-    game::handover::next_level() = "Level6";
-    game::handover::isLoadingADShow() = true;
+    game::handover::next_level = "Level6";
+    game::handover::isLoadingADShow = true;
     open_list();
     screen->Load_level("Level6");
     at("Canvas/Levels/Scroll").get_component<engine::Scrollbar>()->set_value(0);
@@ -121,8 +126,8 @@ TEST_F(Levels, MissingOptionalPartsAreSkipped) {
     screen->loadingPanel.reset();
     screen->more_levels_text.reset();
     screen->level_scrollbar.reset();
-    game::handover::isLoadingADShow() = true;
-    game::handover::next_level() = "Level6";
+    game::handover::isLoadingADShow = true;
+    game::handover::next_level = "Level6";
     screen->level_selected();
     screen->hide_text();
     screen->Load_level("Level2");
@@ -132,3 +137,29 @@ TEST_F(Levels, MissingOptionalPartsAreSkipped) {
 }
 
 }  // namespace
+
+// Each level's button shows its personal best: the medal in its colour and the time; a level with
+// no finish shows nothing.
+TEST_F(Levels, EachLevelsButtonShowsItsBestAndItsMedal) {
+    using game::records::Medal;
+    using game::records::RecordBook;
+    const auto folder = testing_support::temp_path("level_badges");
+    std::filesystem::remove_all(folder);
+    RecordBook::user().attach(folder);
+    struct Detach {
+        ~Detach() { RecordBook::user().detach(); }
+    } detach;
+    RecordBook::user().offer("Level2", {.hundredths = 3124, .faults = 1, .medal = Medal::Gold, .vehicle = 0, .date = ""});
+    RecordBook::user().offer("Level5", {.hundredths = 6550, .faults = 0, .medal = Medal::None, .vehicle = 0, .date = ""});
+    open_list();
+    auto badge = [&](int level) -> engine::Text& { return *at(kContent + ("Level" + std::to_string(level)) + "/Best").get_component<engine::Text>(); };
+    EXPECT_EQ(badge(2).text, "GOLD  0:31.24");
+    EXPECT_EQ(badge(2).color, game::records::medal_colour(Medal::Gold));
+    EXPECT_EQ(badge(5).text, "1:05.50");
+    EXPECT_EQ(badge(1).text, "");
+
+    RecordBook::user().offer("Level1", {.hundredths = 999, .faults = 0, .medal = Medal::Bronze, .vehicle = 0, .date = ""});
+    at("Canvas/Levels").set_active(false);
+    at("Canvas/Levels").set_active(true);
+    EXPECT_EQ(badge(1).text, "BRONZE  0:09.99");
+}
