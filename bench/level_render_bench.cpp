@@ -26,6 +26,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "ratio_reporter.h"
+#include "shipped_levels.h"
 #include "support/virtual_display.h"
 
 namespace {
@@ -183,24 +184,11 @@ void BM_Level(benchmark::State& state, const std::string& scene) {
     state.counters["draw_calls"] = renderer->stats().draw_calls;
 }
 
-std::vector<std::string> shipped_levels() {
-    std::vector<std::string> levels;
-    for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MOTO_SOURCE_CONTENT) / "scenes")) {
-        const std::string name = entry.path().stem().string();
-        if (name.rfind("Level", 0) == 0 && name.size() > 5 && std::isdigit(static_cast<unsigned char>(name[5])))
-            levels.push_back(name);
-    }
-    std::sort(levels.begin(), levels.end(), [](const std::string& a, const std::string& b) {
-        return std::stoi(a.substr(5)) < std::stoi(b.substr(5));
-    });
-    return levels;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<bench_support::Ratio> ratios;
-    for (const std::string& level : shipped_levels()) {
+    for (const std::string& level : bench_support::shipped_levels()) {
         benchmark::RegisterBenchmark(("BM_Level/" + level).c_str(), [level](benchmark::State& s) { BM_Level(s, level); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(3)
