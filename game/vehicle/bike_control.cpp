@@ -8,6 +8,7 @@
 #include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "game/common/controls.h"
 #include "game/common/mathf.h"
 #include "game/common/record_fields.h"
 #include "game/common/scene_contract.h"
@@ -142,8 +143,8 @@ void BikeControl::ShiftDown() {
 void BikeControl::gear_keys() {
     if (!activeControl || bikeSetting.automaticGear) return;
     auto& in = object().engine().input();
-    if (in.get_key_down(engine::Key::PageUp)) ShiftUp();
-    if (in.get_key_down(engine::Key::PageDown)) ShiftDown();
+    if (in.get_button_down(controls::kGearUp)) ShiftUp();
+    if (in.get_button_down(controls::kGearDown)) ShiftDown();
 }
 
 // --- per-frame pose ----------------------------------------------------------------------------
