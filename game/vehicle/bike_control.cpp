@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "game/common/controls.h"
 #include "game/common/mathf.h"
+#include "game/common/play_settings.h"
 #include "game/common/record_fields.h"
 #include "game/common/scene_contract.h"
 
@@ -51,6 +52,9 @@ void BikeControl::awake() {
         was_instance_ = true;
     }
     game_manager.reset(object().engine().find(contract::kGameManagerObject));
+    // The player's choice of a manual gearbox holds for every bike ridden; otherwise each bike keeps
+    // the gearbox its scene gives it.
+    if (settings::play().manual_gearbox) bikeSetting.automaticGear = false;
     if (bikeSetting.automaticGear) NeutralGear = false;
     myRigidbody.reset(get_component<engine::RigidBody>());
     myRigidbody.checked();
