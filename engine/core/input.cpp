@@ -146,8 +146,27 @@ bool Input::get_button_down(std::string_view name) const {
 }
 
 void Input::set_key(Key k, bool down) {
+    if (consumed_[index(k)]) {
+        if (down) return;
+        consumed_[index(k)] = false;
+    }
     if (down && !keys_[index(k)]) last_device_ = InputDevice::Keyboard;
     keys_[index(k)] = down;
+}
+
+void Input::consume_key(Key k) {
+    if (!keys_[index(k)]) return;
+    keys_[index(k)] = false;
+    previous_[index(k)] = false;
+    consumed_[index(k)] = true;
+}
+
+void Input::capture_pointer(int id) {
+    for (auto& p : pointers_)
+        if (p.id == id) {
+            if (p.down && std::find(captured_.begin(), captured_.end(), id) == captured_.end()) captured_.push_back(id);
+            p.pressed = p.released = p.down = false;
+        }
 }
 
 void Input::set_axis_override(std::string_view name, float value) {
@@ -176,6 +195,10 @@ void Input::release_pad() {
 }
 
 void Input::pointer_down(int id, Vec2 pos) {
+    if (std::find(captured_.begin(), captured_.end(), id) != captured_.end()) {
+        pointer_move(id, pos);
+        return;
+    }
     if (id == -1) last_device_ = InputDevice::Mouse;
     else if (is_finger(id)) last_device_ = InputDevice::Touch;
     for (auto& p : pointers_)
@@ -199,6 +222,11 @@ void Input::pointer_move(int id, Vec2 pos) {
 }
 
 void Input::pointer_up(int id, Vec2 pos) {
+    if (auto it = std::find(captured_.begin(), captured_.end(), id); it != captured_.end()) {
+        captured_.erase(it);
+        pointer_move(id, pos);
+        return;
+    }
     for (auto& p : pointers_)
         if (p.id == id) {
             p.position = pos;
@@ -210,6 +238,8 @@ void Input::pointer_up(int id, Vec2 pos) {
 
 void Input::release_all() {
     keys_.fill(false);
+    consumed_.fill(false);
+    captured_.clear();
     release_pad();
     for (auto& p : pointers_)
         if (p.down) {

@@ -24,7 +24,8 @@ struct Pointer {
     bool released = false;  // went up this frame
 };
 
-// A widget event from an input script: press and release of the widget at an object path.
+// A widget event from an input script: a press and release where the widget at an object path is on
+// the screen (the widget system makes a pointer of it).
 struct WidgetEvent {
     enum class Kind { Click, Press, Release } kind = Kind::Click;
     std::string path;
@@ -91,6 +92,13 @@ public:
     void push_widget_event(WidgetEvent e) { widget_events_.push_back(std::move(e)); }
     std::vector<WidgetEvent> take_widget_events() { return std::exchange(widget_events_, {}); }
 
+    // --- overlays ----------------------------------------------------------------------------------
+    // What an overlay over the game (the desktop host's ads) takes reaches nothing under it. A
+    // consumed key reads as up until it is let go; a captured pointer loses this frame's press and,
+    // while it is held, is not down for anyone until it goes up.
+    void consume_key(Key k);
+    void capture_pointer(int id);
+
     // Ids of pointers that are fingers on a touch screen (an input script's touches among them): the
     // mouse is -1, and the widgets' scripted clicks and presses use ids from kScriptedPointers up.
     static constexpr int kScriptedPointers = 0x40000000;
@@ -118,6 +126,8 @@ private:
     InputMap map_;
     std::array<bool, static_cast<size_t>(Key::Count)> keys_{};
     std::array<bool, static_cast<size_t>(Key::Count)> previous_{};
+    std::array<bool, static_cast<size_t>(Key::Count)> consumed_{};
+    std::vector<int> captured_;
     std::array<Axis, 2> axes_{};  // 0 Horizontal, 1 Vertical
     std::array<bool, static_cast<size_t>(PadButton::Count)> pad_{};
     std::array<bool, static_cast<size_t>(PadButton::Count)> pad_previous_{};

@@ -3,6 +3,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "game/common/scene_contract.h"
+#include "game/kits/car_controller.h"
 #include "game/vehicle/bike_control.h"
 
 namespace game {
@@ -13,10 +14,15 @@ void checkpoint::on_trigger_enter(engine::Collider& other) {
     auto* bike = obj.get_component_in_parent<BikeControl>();
     if (!bike)
         throw engine::MissingReference("missing reference: BikeControl on or above '" + obj.name() + "'");
-    if (isReposition)
+    // The car component on the vehicle keeps the same points, for the revive reward's reset.
+    auto* car = obj.get_component_in_parent<CarController>();
+    if (isReposition) {
         bike->reposition_point = near_Checkpoint.get();
-    else
+        if (car) car->reposition_point = near_Checkpoint.get();
+    } else {
         bike->spawn_point = near_Checkpoint.get();
+        if (car) car->spawn_point = near_Checkpoint.get();
+    }
 }
 
 ENGINE_REGISTER_COMPONENT(checkpoint) {
