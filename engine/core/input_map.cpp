@@ -71,6 +71,28 @@ std::vector<std::pair<std::string, Binding>>& added_defaults() {
     return added;
 }
 
+// Replaces `out` with the names of `entry[field]` that `parse` knows. A list of nothing but unknown
+// names would leave the control dead, so it keeps what it had; [] unbinds.
+template <typename T, typename Parse, typename Problem>
+void read_list(const nlohmann::json& entry, const char* field, const char* what, Parse parse, const std::string& control,
+               Problem& problem, std::vector<T>& out) {
+    auto it = entry.find(field);
+    if (it == entry.end()) return;
+    if (!it->is_array()) {
+        problem("control '" + control + "': \"" + field + "\" is not a list");
+        return;
+    }
+    std::vector<T> list;
+    for (auto& n : *it) {
+        std::optional<T> v = n.is_string() ? parse(n.template get<std::string>()) : std::nullopt;
+        if (v)
+            list.push_back(*v);
+        else
+            problem("control '" + control + "': unknown " + what + " " + n.dump());
+    }
+    if (!list.empty() || it->empty()) out = std::move(list);
+}
+
 }  // namespace
 
 std::optional<Key> key_from_name(std::string_view name) {
@@ -196,37 +218,8 @@ void InputMap::apply(const nlohmann::json& changes, std::vector<std::string>* pr
             continue;
         }
         Binding b = *current;
-        if (auto it = entry.find("keys"); it != entry.end()) {
-            if (it->is_array()) {
-                std::vector<Key> keys;
-                for (auto& k : *it) {
-                    auto key = k.is_string() ? key_from_name(k.get<std::string>()) : std::nullopt;
-                    if (key)
-                        keys.push_back(*key);
-                    else
-                        problem("control '" + name + "': unknown key " + k.dump());
-                }
-                // A list of nothing but unknown names would leave the control dead.
-                if (!keys.empty() || it->empty()) b.keys = std::move(keys);
-            } else {
-                problem("control '" + name + "': \"keys\" is not a list");
-            }
-        }
-        if (auto it = entry.find("pad"); it != entry.end()) {
-            if (it->is_array()) {
-                std::vector<PadInput> pad;
-                for (auto& p : *it) {
-                    auto in = p.is_string() ? pad_input_from_name(p.get<std::string>()) : std::nullopt;
-                    if (in)
-                        pad.push_back(*in);
-                    else
-                        problem("control '" + name + "': unknown controller input " + p.dump());
-                }
-                if (!pad.empty() || it->empty()) b.pad = std::move(pad);
-            } else {
-                problem("control '" + name + "': \"pad\" is not a list");
-            }
-        }
+        read_list(entry, "keys", "key", key_from_name, name, problem, b.keys);
+        read_list(entry, "pad", "controller input", pad_input_from_name, name, problem, b.pad);
         set(name, std::move(b));
     }
 }

@@ -63,15 +63,21 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             if (!e[key].is_string() || e[key].get<std::string>().empty()) return std::nullopt;
             return e[key].get<std::string>();
         };
+        // "down" or "up" of a key or a controller button.
+        auto state_of = [&]() -> std::optional<bool> {
+            std::string state = e.contains("state") && e["state"].is_string() ? e["state"].get<std::string>() : "";
+            if (state != "down" && state != "up") return std::nullopt;
+            return state == "down";
+        };
         if (e.contains("key")) {
             auto name = text_of("key");
             auto key = name ? key_from_name(*name) : std::nullopt;
             if (!key) return bad(where + ": unknown key");
-            std::string state = e.contains("state") && e["state"].is_string() ? e["state"].get<std::string>() : "";
-            if (state != "down" && state != "up") return bad(where + ": \"state\" must be \"down\" or \"up\"");
+            auto down = state_of();
+            if (!down) return bad(where + ": \"state\" must be \"down\" or \"up\"");
             ev.kind = Event::Kind::Key;
             ev.key = *key;
-            ev.down = state == "down";
+            ev.down = *down;
         } else if (e.contains("axis")) {
             auto name = text_of("axis");
             if (!name || (*name != "Horizontal" && *name != "Vertical")) return bad(where + ": unknown axis");
@@ -107,11 +113,11 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             auto name = text_of("pad");
             auto button = name ? pad_button_from_name(*name) : std::nullopt;
             if (!button) return bad(where + ": unknown controller button");
-            std::string state = e.contains("state") && e["state"].is_string() ? e["state"].get<std::string>() : "";
-            if (state != "down" && state != "up") return bad(where + ": \"state\" must be \"down\" or \"up\"");
+            auto down = state_of();
+            if (!down) return bad(where + ": \"state\" must be \"down\" or \"up\"");
             ev.kind = Event::Kind::Pad;
             ev.pad = *button;
-            ev.down = state == "down";
+            ev.down = *down;
         } else if (e.contains("padAxis")) {
             auto name = text_of("padAxis");
             auto axis = name ? pad_axis_from_name(*name) : std::nullopt;
