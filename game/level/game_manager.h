@@ -17,6 +17,10 @@
 #include "engine/ui/widgets.h"
 #include "game/level/game_status.h"
 
+namespace engine {
+class Input;
+}
+
 namespace game {
 
 class Game_Manager final : public engine::Component {
@@ -110,6 +114,7 @@ public:
 
 private:
     void set_loading_text(engine::Ref<engine::Text>& tex, const std::string& st);
+    void ride_controls(const engine::Input& in);
     void show_play_dialogues();
     void start_time_scale();
 

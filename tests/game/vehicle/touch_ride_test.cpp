@@ -23,6 +23,7 @@ constexpr const char* kSpeed = "RedBike:BikeControl.speed";
 constexpr const char* kSteer = "RedBike:BikeControl.steer";
 constexpr const char* kMode = "RedBike:BikeControl.controlMode";
 constexpr const char* kShown = "Canvas:BikeTouchControls.shown";
+constexpr const char* kLabel = "Canvas/HUD/Touch/ControlSwitch/Label:Text.text";
 constexpr const char* kGas = "Canvas/HUD/Touch/Forward";
 constexpr const char* kBrake = "Canvas/HUD/Touch/Back";
 
@@ -33,6 +34,14 @@ double value_at(const std::vector<TraceLine>& t, const std::string& path, long l
         if (l.kind() == "watch" && l.frame <= frame && l.j.value("path", "") == path)
             v = l.j["value"].is_boolean() ? l.j["value"].get<bool>() : l.j["value"].get<double>();
     return v;
+}
+
+// What the steering switch says at the end of the ride.
+std::string last_text(const std::vector<TraceLine>& t) {
+    std::string text;
+    for (auto& l : t)
+        if (l.kind() == "watch" && l.j.value("path", "") == kLabel) text = l.j["value"].get<std::string>();
+    return text;
 }
 
 int errors(const std::vector<TraceLine>& t) {
@@ -59,7 +68,7 @@ Ride ride(const std::string& scene, const std::string& name, const std::string& 
     std::ostringstream args;
     args << "--headless --fps 60 --vehicle 0 --scene " << scene << " --frames " << frames << " --input " << script
          << " --trace " << trace << " --watch " << kSpeed << " --watch " << kSteer << " --watch " << kMode
-         << " --watch " << kShown;
+         << " --watch " << kShown << " --watch " << kLabel;
     EXPECT_EQ(testing_support::run_motocourse(args.str(), &r.out), 0) << r.out;
     r.trace = read_trace(trace);
     return r;
@@ -111,6 +120,43 @@ TEST(TouchRide, SteeringAndThrottleTakeTwoFingersAtOnce) {
     EXPECT_GT(value_at(r.trace, kSteer, 130), 0.9);
     EXPECT_LT(value_at(r.trace, kSteer, 160), -0.5);
     EXPECT_GT(value_at(r.trace, kSpeed, 160), value_at(r.trace, kSpeed, 100)) << "the throttle stayed on";
+    EXPECT_EQ(errors(r.trace), 0) << r.out;
+}
+
+TEST(TouchRide, TiltSteersInTiltModeAndTheSwitchSaysSo) {
+    Ride r = ride("Level1", "tilt", R"(
+        {"frame": 30, "click": "Canvas/HUD/Touch/ControlSwitch"},
+        {"frame": 40, "press": "Canvas/HUD/Touch/Forward"},
+        {"frame": 60, "tilt": [0.3, 0, -0.95]},
+        {"frame": 110, "tilt": [-0.3, 0, -0.95]},
+        {"frame": 160, "tilt": [0.01, 0, -1]})",
+                  200);
+    // 0.3 g past the 0.03 g dead zone at 2.5 a g.
+    EXPECT_NEAR(value_at(r.trace, kSteer, 110), 0.675, 1e-3) << "tilted right";
+    EXPECT_NEAR(value_at(r.trace, kSteer, 160), -0.675, 1e-3) << "tilted left";
+    EXPECT_NEAR(value_at(r.trace, kSteer, 200), 0, 1e-3) << "held nearly level";
+    EXPECT_GT(value_at(r.trace, kSpeed, 200), 15);
+    EXPECT_EQ(last_text(r.trace), "STEER: TILT");
+    EXPECT_EQ(errors(r.trace), 0) << r.out;
+}
+
+TEST(TouchRide, TheDraggedWheelSteersWhileAnotherFingerHoldsTheThrottle) {
+    // The wheel is 260 across with its centre 170 from the left and 160 from the bottom of the
+    // 1280x720 screen: the finger takes its top and goes round to its right side.
+    Ride r = ride("Level1", "wheel", R"(
+        {"frame": 30, "click": "Canvas/HUD/Touch/ControlSwitch"},
+        {"frame": 32, "click": "Canvas/HUD/Touch/ControlSwitch"},
+        {"frame": 40, "press": "Canvas/HUD/Touch/Forward"},
+        {"frame": 60, "touch": "down", "finger": 1, "at": [0.1328, 0.625]},
+        {"frame": 64, "touch": "move", "finger": 1, "at": [0.1936, 0.6697]},
+        {"frame": 68, "touch": "move", "finger": 1, "at": [0.2188, 0.7778]},
+        {"frame": 130, "touch": "up", "finger": 1, "at": [0.2188, 0.7778]})",
+                  190);
+    EXPECT_NEAR(value_at(r.trace, kSteer, 60), 0, 1e-3);
+    EXPECT_GT(value_at(r.trace, kSteer, 130), 0.6) << "a quarter turn of a wheel that locks at 135 degrees";
+    EXPECT_NEAR(value_at(r.trace, kSteer, 190), 0, 1e-3) << "let go, the wheel springs back";
+    EXPECT_GT(value_at(r.trace, kSpeed, 130), value_at(r.trace, kSpeed, 60)) << "the throttle stayed on";
+    EXPECT_EQ(last_text(r.trace), "STEER: WHEEL");
     EXPECT_EQ(errors(r.trace), 0) << r.out;
 }
 
