@@ -1,0 +1,128 @@
+// The autopilot rides motocourse's levels with the player's inputs: Level1 to its finish with every
+// checkpoint in order and one completion, the course of every piece without a fall, and a fall
+// forced on it by a player's key ends in a tap of the respawn button and a finish all the same.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/physics_world.h"
+#include "engine/platform/host.h"
+#include "engine/ui/ui_system.h"
+#include "game/course/autopilot.h"
+#include "game/level/game_manager.h"
+#include "game/vehicle/bike_control.h"
+#include "support/test_engine.h"
+#include "support/trace_lines.h"
+
+namespace {
+
+using testing_support::TraceLine;
+
+const char* kStatus = "Game_Manager:Game_Manager.current_Status";
+
+std::vector<TraceLine> ride(const std::string& scene, int frames, const std::string& script = "") {
+    const std::string trace = testing_support::temp_path("autopilot_" + scene + ".jsonl");
+    std::ostringstream args;
+    args << "--headless --autopilot --scene " << scene << " --fps 60 --frames " << frames << " --trace " << trace
+         << " --watch " << kStatus;
+    if (!script.empty()) {
+        const std::string file = testing_support::temp_path("autopilot_script.json");
+        std::ofstream(file) << script;
+        args << " --input " << file;
+    }
+    std::string out;
+    EXPECT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
+    return testing_support::read_trace(trace);
+}
+
+std::vector<std::string> checkpoints(const std::vector<TraceLine>& t) {
+    std::vector<std::string> out;
+    for (auto& l : t)
+        if (l.kind() == "checkpoint") out.push_back(l.j.value("object", ""));
+    return out;
+}
+
+int logs(const std::vector<TraceLine>& t, const std::string& text) {
+    int n = 0;
+    for (auto& l : t) n += l.kind() == "log" && l.j.value("text", "") == text;
+    return n;
+}
+
+TEST(Autopilot, FinishesLevel1WithEveryCheckpointInOrderAndOneCompletion) {
+    auto t = ride("Level1", 900);
+    EXPECT_EQ(checkpoints(t),
+              (std::vector<std::string>{"CheckPoint1", "RepositionPoint1", "CheckPoint2", "RepositionPoint2"}));
+    EXPECT_EQ(logs(t, "cg"), 1);
+    EXPECT_EQ(testing_support::watch_frames(t, kStatus, 5).size(), 1u);
+    EXPECT_EQ(logs(t, "111"), 0) << "the autopilot fell off Level1";
+}
+
+// A player holding Right for a second pushes the bike off the road; the rider takes the respawn
+// offer by its button, rides on from the checkpoint and finishes.
+TEST(Autopilot, TakesTheRespawnOfferByItsButtonAndRidesOn) {
+    auto t = ride("Level1", 1400, R"({"events": [{"frame": 230, "key": "Right", "state": "down"},
+                                                 {"frame": 300, "key": "Right", "state": "up"}]})");
+    auto offers = testing_support::watch_frames(t, kStatus, 4);
+    ASSERT_EQ(offers.size(), 1u);
+    auto riding = testing_support::watch_frames(t, kStatus, 0);
+    ASSERT_GE(riding.size(), 2u);
+    EXPECT_GT(riding[1], offers[0]);
+    EXPECT_LE(riding[1] - offers[0], 10);  // a tap, not a wait for the fade panel
+    auto cps = checkpoints(t);
+    ASSERT_GE(cps.size(), 2u);
+    EXPECT_EQ(cps.front(), "CheckPoint1");
+    EXPECT_EQ(cps.back(), "RepositionPoint2");
+    EXPECT_EQ(logs(t, "cg"), 1);
+}
+
+// Ramp, curves, a jump over a gap, a banked turn, steps, a plank, a seesaw, a falling bridge and
+// the finish gate it rides through.
+TEST(Autopilot, RidesEveryCoursePieceWithoutAFallAndThroughTheFinishGate) {
+    auto t = ride("CourseKit", 2300);
+    EXPECT_EQ(checkpoints(t),
+              (std::vector<std::string>{"Course/CheckPoint1", "Course/CheckPoint2", "Course/CheckPoint3"}));
+    EXPECT_EQ(logs(t, "111"), 0) << "the autopilot fell off the course";
+    EXPECT_EQ(logs(t, "cg"), 1);
+}
+
+// Waypoints that wait: the rider stands still at the first for its two seconds, and leaves the
+// second only when the bobbing platform beside it is in the window the line names.
+TEST(Autopilot, StandsAtWaypointsThatWaitUntilTheyLetGo) {
+    testing_support::TestEngine e;
+    e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
+    e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
+    e->add_subsystem(engine::AudioSystem::without_device());
+    e->add_subsystem(std::make_unique<engine::NoneHost>());
+    auto& pilot = static_cast<game::Autopilot&>(e->add_subsystem(std::make_unique<game::Autopilot>(e.get())));
+    ASSERT_TRUE(e->load_scene_now("WaitCourse"));
+    e.frames(10);
+    auto* gm = game::Game_Manager::instance.get();
+    ASSERT_NE(gm, nullptr);
+    engine::SceneObject* bike = gm->current_car.get();
+    ASSERT_NE(bike, nullptr);
+    const float hold_z = 15, lift_z = 35;
+    int still_at_hold = 0;
+    float left_lift_at = -1;  // the platform's height above the waypoint when the rider went on
+    bool was_waiting = false;
+    for (int frame = 0; frame < 40 * 60 && gm->current_Status == game::GameStatus::Game_Play; ++frame) {
+        e.frames(1);
+        const float z = bike->transform().position().z;
+        const float speed = bike->get_component<game::BikeControl>()->speed;
+        if (std::abs(z - hold_z) < 3 && speed < 1) ++still_at_hold;
+        const bool waiting = std::string(pilot.command().doing) == "waiting";
+        if (was_waiting && !waiting && std::abs(z - lift_z) < 3)
+            left_lift_at = e->find("Bob")->transform().position().y - 10;
+        was_waiting = waiting;
+    }
+    EXPECT_GE(still_at_hold, 100);  // about two seconds at 60 frames a second, with the stop itself
+    EXPECT_LE(still_at_hold, 200);
+    EXPECT_GE(left_lift_at, 1.45f);
+    EXPECT_LE(left_lift_at, 1.85f);
+    EXPECT_EQ(gm->current_Status, game::GameStatus::Halt) << "the rider never reached the finish";
+}
+
+}  // namespace
