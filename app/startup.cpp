@@ -16,11 +16,8 @@
 #include "game/course/autopilot.h"
 #include "game/course/level_contract.h"
 #include "game/frontend/store_manager.h"
-<<<<<<< HEAD
 #include "game/progress/data_utility.h"
-=======
 #include "game/props/shortcuts.h"
->>>>>>> main
 
 namespace app {
 
