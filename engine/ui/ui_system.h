@@ -88,6 +88,7 @@ private:
     size_t canvas_rank(const Canvas* c) const;
     void collect_object(SceneObject& obj, Canvas* canvas, float scale, const ui::RectFrame& parent, float alpha);
     void warn_once(const Component& c, const std::string& text);
+    void warn_outside_canvases();
     void handle_script_event(const WidgetEvent& e);
     // Where on the screen a scripted event for `path` presses; nullopt, with the reason, when the
     // widget (or the drop-down entry) is not on the screen.
@@ -122,7 +123,7 @@ private:
         Vec2 at;
     };
     std::map<std::string, ScriptedPress> scripted_;
-    int next_script_pointer_ = 0x40000000;
+    int next_script_pointer_ = Input::kScriptedPointers;
     std::map<const Component*, std::weak_ptr<char>> warned_;
     std::unique_ptr<GuiContext> gui_;
     std::unique_ptr<UiRenderer> renderer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/component_set.h"
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -64,14 +65,36 @@ float Canvas::scale_factor(Vec2 size) const {
     if (!(referenceResolution.x > 0 && referenceResolution.y > 0 && size.x > 0 && size.y > 0)) return 1.0f;
     float w = std::log2(size.x / referenceResolution.x);
     float h = std::log2(size.y / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(w, h));
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::exp2(std::max(w, h));
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(w + (h - w) * m);
 }
 
 Vec4 RectTransform::canvas_rect() const { return ui::frame_of(object(), ui::screen_size()).rect(); }
 
+// The UI system walks these sets, not the scene: its cost follows the size of the UI.
+void Canvas::on_enable() { set_of(*this).add(*this); }
+void Canvas::on_disable() { set_of(*this).remove(*this); }
+void Text::on_enable() { set_of(*this).add(*this); }
+void Text::on_disable() { set_of(*this).remove(*this); }
+void Image::on_enable() { set_of(*this).add(*this); }
+void Image::on_disable() { set_of(*this).remove(*this); }
+void Button::on_enable() { set_of(*this).add(*this); }
+void Button::on_disable() {
+    cancel_presses();
+    set_of(*this).remove(*this);
+}
+void Slider::on_enable() { set_of(*this).add(*this); }
+void Slider::on_disable() { set_of(*this).remove(*this); }
+void Scrollbar::on_enable() { set_of(*this).add(*this); }
+void Scrollbar::on_disable() { set_of(*this).remove(*this); }
+void Dropdown::on_enable() { set_of(*this).add(*this); }
+void Dropdown::on_disable() { set_of(*this).remove(*this); }
+
 ENGINE_REGISTER_COMPONENT(Canvas) {
     type.field("referenceResolution", &Canvas::referenceResolution)
+        .field("screenMatchMode", &Canvas::screenMatchMode)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder);
 }
@@ -119,6 +142,7 @@ ENGINE_REGISTER_COMPONENT(Image) {
         .field("filled", &Image::filled)
         .field("fillMethod", &Image::fillMethod)
         .field("fillAmount", &Image::fillAmount)
+        .field("rotation", &Image::rotation)
         .field("raycastTarget", &Image::raycastTarget);
 }
 
@@ -232,6 +256,7 @@ Color Button::current_color() const {
 
 ENGINE_REGISTER_COMPONENT(Button) {
     type.field("interactable", &Button::interactable)
+        .field("navigable", &Button::navigable)
         .field("onClick", &Button::onClick)
         .field("onPress", &Button::onPress)
         .field("onRelease", &Button::onRelease)

@@ -20,7 +20,17 @@ namespace engine {
 class Canvas final : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
+    // How the reference resolution meets a window of another shape.
+    enum class ScreenMatchMode {
+        MatchWidthOrHeight,  // between scaling by width and by height, as matchWidthOrHeight says
+        Expand,              // the canvas is never smaller than the reference in either direction
+        Shrink,              // the canvas is never larger than the reference in either direction
+    };
     Vec2 referenceResolution{1280, 720};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;  // 0 scale by width, 1 by height
     int sortingOrder = 0;
     // Canvas units to window pixels for a window of `size`.
@@ -62,6 +72,9 @@ public:
 class Text final : public Component {
     ENGINE_COMPONENT(Text)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     std::string text;
     float fontSize = 24;  // canvas units
     Color color{1, 1, 1, 1};
@@ -74,12 +87,16 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 class Image final : public Component {
     ENGINE_COMPONENT(Image)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     Color color{1, 1, 1, 1};
     Asset<Sprite> sprite;
     bool filled = false;
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1.0f;  // 0..1
     bool raycastTarget = true;
+    float rotation = 0;  // degrees clockwise about its centre; drawn turned, hit-tested as its rectangle
     void set_sprite(std::shared_ptr<Sprite> s) { sprite.ptr = std::move(s); }
 };
 
@@ -103,6 +120,9 @@ class Button final : public Component {
     ENGINE_COMPONENT(Button)
 public:
     bool interactable = true;
+    // Reached by moving the focus with keys or a controller. Buttons that have keys of their own
+    // (a level's riding controls) leave the arrows to the ride.
+    bool navigable = true;
     std::vector<WidgetBinding> onClick;    // press and release over the button
     std::vector<WidgetBinding> onPress;    // pointer went down on it
     std::vector<WidgetBinding> onRelease;  // pointer that went down on it went up
@@ -122,7 +142,8 @@ public:
     void cancel_presses() { holds_ = 0; }
     Color current_color() const;
 
-    void on_disable() override { cancel_presses(); }
+    void on_enable() override;
+    void on_disable() override;
 
 private:
     int holds_ = 0;
@@ -131,6 +152,9 @@ private:
 class Slider final : public Component {
     ENGINE_COMPONENT(Slider)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     float minValue = 0, maxValue = 1;
     bool interactable = true;
     bool wholeNumbers = false;
@@ -158,6 +182,9 @@ private:
 class Scrollbar final : public Component {
     ENGINE_COMPONENT(Scrollbar)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     Ref<RectTransform> content;
     Ref<RectTransform> handleRect;  // optional: laid out by value and size; else the bar draws its own
     bool vertical = false;
@@ -181,6 +208,9 @@ private:
 class Dropdown final : public Component {
     ENGINE_COMPONENT(Dropdown)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     std::vector<std::string> options;
     std::vector<WidgetBinding> onValueChanged;  // called with the new index
     bool interactable = true;
