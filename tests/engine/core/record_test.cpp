@@ -52,7 +52,7 @@ using core_test::RecordHolder;
 
 core_test::RecordHolder& build(engine::Engine& e, const std::string& settings) {
     auto doc = engine::Json::parse(R"({"objects": [{"name": "Goal"}, {"name": "Holder", "components": [{"type": "RecordHolder", "settings": )" +
-                                   settings + "}]}]})");
+                                   settings + "}]}]}");
     auto built = engine::SceneLoader(e).build_json(doc, "records.json");
     e.commit_objects(built);
     return *e.find("Holder")->get_component<RecordHolder>();
