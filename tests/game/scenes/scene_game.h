@@ -160,6 +160,11 @@ public:
         held_ = p;
         finger_->next.push_back([p](engine::Input& in) { in.pointer_down(kFinger, p); });
     }
+    // Sets the player's inputs at the start of the next frame (an axis held, a key), as a device does.
+    void input(std::function<void(engine::Input&)> f) { finger_->next.push_back(std::move(f)); }
+    // Closes the trace the options asked for; whether it was written whole.
+    bool finish_trace() { return app::finish_trace(running_); }
+
     void lift() {
         const engine::Vec2 p = held_;
         finger_->next.push_back([p](engine::Input& in) { in.pointer_up(kFinger, p); });
