@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/time.h"
@@ -18,6 +19,7 @@
 #include "game/progress/data_utility.h"
 #include "game/props/vehicle_camera_config.h"
 #include "game/vehicle/bike_control.h"
+#include "game/vehicle/touch_controls.h"
 #include "scene_game.h"
 
 using scene_testing::SceneGame;
@@ -166,43 +168,49 @@ TEST(SceneClicks, Level1) {
     auto& bike = *gm.current_car->get_component<game::BikeControl>();
     auto& views = *gm.current_car->get_component<game::VehicleCameraConfig>();
 
-    // The touch controls take the finger and hold the bike's touch inputs while it is on them.
-    struct Hold {
-        const char* button;
-        float game::BikeControl::*input;
-        float held;
-    };
-    for (const Hold& h : {Hold{"Forward", &game::BikeControl::accelFwd, 1}, Hold{"Back", &game::BikeControl::accelBack, 1},
-                          Hold{"Left", &game::BikeControl::steerAmount, -1},
-                          Hold{"Right", &game::BikeControl::steerAmount, 1}}) {
-        const std::string path = std::string("Canvas/HUD/ButtonsBg/") + h.button;
-        g.press(path);
-        g.frames(10);
-        EXPECT_EQ(bike.*h.input, h.held) << h.button;
-        EXPECT_TRUE(g.component<engine::Button>(path).pressed()) << h.button;
-        g.lift();
-        EXPECT_EQ(bike.*h.input, 0) << h.button;
+    // A finger on the screen brings up the touch controls, and they ride the bike: GAS speeds it up,
+    // the arrows steer it, BRAKE brakes, BOOST holds the boost.
+    g.tap_at({640, 360});
+    g.await("Canvas/HUD/Touch/Forward");
+    const engine::Vec3 from = bike.transform().position();
+    g.press("Canvas/HUD/Touch/Forward");
+    g.seconds(1.5f);
+    EXPECT_GT(bike.speed, 10);
+    EXPECT_GT(glm::dot(bike.transform().position() - from, bike.transform().forward()), 2);
+    for (auto [button, sign] : {std::pair{"Left", -1.0f}, std::pair{"Right", 1.0f}}) {
+        g.press(std::string("Canvas/HUD/Touch/ButtonsBg/") + button, 1);  // a second thumb
+        g.frames(40);
+        EXPECT_GT(bike.steer * sign, 0.5f) << button;
+        g.lift(1);
     }
-    g.press("Canvas/HUD/ButtonsBg/Boost");
-    g.frames(2);
-    EXPECT_TRUE(g.component<engine::Button>("Canvas/HUD/ButtonsBg/Boost").pressed());
     g.lift();
+    g.press("Canvas/HUD/Touch/Back");
+    g.frames(10);
+    EXPECT_LT(bike.accel, 0);  // the brake, as the bike reads it (how much it slows: the touch rides)
+    g.lift();
+    g.press("Canvas/HUD/Touch/Boost");
+    g.frames(2);
+    EXPECT_TRUE(bike.shift);
+    g.lift();
+    EXPECT_FALSE(bike.shift);
 
-    // The view and the steering mode step on with each tap.
+    // The view steps on with each tap.
     const int view = views.current_camera();
     g.tap("Canvas/HUD/Camera");
     EXPECT_NE(views.current_camera(), view);
-    // Three steering modes: the touch controls hide for the other two and come back on the third tap.
-    const int mode = gm.control_number();
-    ASSERT_TRUE(g.shown("Canvas/HUD/ButtonsBg"));
-    g.tap("Canvas/HUD/ControlSwitch");
-    EXPECT_NE(gm.control_number(), mode);
-    EXPECT_FALSE(g.shown("Canvas/HUD/ButtonsBg"));
-    g.tap("Canvas/HUD/ControlSwitch");
-    EXPECT_FALSE(g.shown("Canvas/HUD/ButtonsBg"));
-    g.tap("Canvas/HUD/ControlSwitch");
-    EXPECT_TRUE(g.shown("Canvas/HUD/ButtonsBg"));
-    EXPECT_EQ(gm.control_number(), mode);
+    // Three ways to steer: the arrows hide for the tilt and the wheel and come back on the third tap.
+    auto& touch = *game::BikeTouchControls::instance;
+    ASSERT_EQ(touch.steering, game::TouchSteering::buttons);
+    ASSERT_TRUE(g.shown("Canvas/HUD/Touch/ButtonsBg"));
+    g.tap("Canvas/HUD/Touch/ControlSwitch");
+    EXPECT_EQ(touch.steering, game::TouchSteering::tilt);
+    EXPECT_FALSE(g.shown("Canvas/HUD/Touch/ButtonsBg"));
+    g.tap("Canvas/HUD/Touch/ControlSwitch");
+    EXPECT_EQ(touch.steering, game::TouchSteering::wheel);
+    EXPECT_FALSE(g.shown("Canvas/HUD/Touch/ButtonsBg"));
+    g.tap("Canvas/HUD/Touch/ControlSwitch");
+    EXPECT_EQ(touch.steering, game::TouchSteering::buttons);
+    EXPECT_TRUE(g.shown("Canvas/HUD/Touch/ButtonsBg"));
 
     // REPOSITION puts the bike back on its reposition point.
     bike.myRigidbody->teleport(bike.transform().position() + engine::Vec3(3, 0, 0), bike.transform().rotation());

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -155,21 +156,31 @@ public:
         lift();
         frames(1);
     }
-    void press(const std::string& path) {
-        const engine::Vec2 p = centre(path);
-        held_ = p;
+    // A tap at a screen point, wherever it lands.
+    void tap_at(engine::Vec2 p) {
+        held_[0] = p;
         finger_->next.push_back([p](engine::Input& in) { in.pointer_down(kFinger, p); });
+        frames(1);
+        lift();
+        frames(1);
+    }
+    // A finger (`finger` tells two apart) put down at the middle of `path`, held until lifted.
+    void press(const std::string& path, int finger = 0) {
+        const engine::Vec2 p = centre(path);
+        held_[finger] = p;
+        const int id = kFinger + finger;
+        finger_->next.push_back([p, id](engine::Input& in) { in.pointer_down(id, p); });
+    }
+    void lift(int finger = 0) {
+        const engine::Vec2 p = held_[finger];
+        const int id = kFinger + finger;
+        finger_->next.push_back([p, id](engine::Input& in) { in.pointer_up(id, p); });
+        frames(1);
     }
     // Sets the player's inputs at the start of the next frame (an axis held, a key), as a device does.
     void input(std::function<void(engine::Input&)> f) { finger_->next.push_back(std::move(f)); }
     // Closes the trace the options asked for; whether it was written whole.
     bool finish_trace() { return app::finish_trace(running_); }
-
-    void lift() {
-        const engine::Vec2 p = held_;
-        finger_->next.push_back([p](engine::Input& in) { in.pointer_up(kFinger, p); });
-        frames(1);
-    }
 
     // Every binding of every button, slider, scroll bar and drop-down in the scene, shown or not,
     // that would not reach its handler: "path: why" each.
@@ -217,7 +228,7 @@ private:
     app::Running running_;
     Finger* finger_ = nullptr;
     engine::Vec2 screen_;
-    engine::Vec2 held_{0, 0};
+    std::map<int, engine::Vec2> held_;
 };
 
 }  // namespace scene_testing
