@@ -1,0 +1,219 @@
+#pragma once
+// One ride of a shipped level in this process, started as the motocourse program starts it
+// (headless, 60 frames a second, the build's data folder), by the autopilot or by an input script,
+// watched frame by frame: the checkpoints the bike passes in order, the respawn offers, the clock,
+// completions and the cash paid. The ride stops as soon as its question is answered.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/startup.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "game/course/autopilot.h"
+#include "game/course/course_line.h"
+#include "game/level/checkpoint.h"
+#include "game/level/game_manager.h"
+#include "game/level/timer.h"
+#include "game/progress/data_utility.h"
+#include "game/vehicle/bike_control.h"
+#include "support/test_engine.h"
+
+namespace level_ride {
+
+inline constexpr int kFps = 60;
+
+// Every content/scenes/LevelN.json of the source tree, in level order.
+inline std::vector<std::string> shipped_levels() {
+    std::vector<std::pair<int, std::string>> found;
+    for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MOTO_SOURCE_CONTENT) / "scenes")) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() != ".json" || stem.rfind("Level", 0) != 0) continue;
+        const std::string digits = stem.substr(5);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        found.emplace_back(std::stoi(digits), stem);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& [n, name] : found) names.push_back(name);
+    return names;
+}
+
+struct Options {
+    std::string scene;
+    bool autopilot = false;
+    std::string input_events;           // JSON events of an input script, "" for none
+    float max_seconds = 300;            // of level time; the ride stops there whatever happened
+    bool stop_at_first_offer = false;   // stop when the respawn offer first comes up
+    bool stop_at_clock_failure = true;  // stop when the level's clock runs out
+    int vehicle = 0;
+};
+
+struct Result {
+    bool loaded = false;
+    int completions = 0;
+    double finish_seconds = -1;        // level time at the first completion
+    std::vector<std::string> spawns;   // the respawn points the bike was given, in order (checkpoints' paths)
+    std::vector<std::string> course_checkpoints;  // the level's respawn checkpoints in the course line's order
+    int respawn_offers = 0;
+    bool clock_failed = false;
+    bool timed = false;
+    float clock_seconds = 0;           // the clock's start, on a timed level
+    float clock_left = 0;              // seconds on the clock at the finish
+    int cash_paid = 0;
+    double seconds = 0;                // level time when the ride stopped
+    std::string stopped_because;
+    // Where the ride ended, for the message of a failing test.
+    engine::Vec3 last_position{0, 0, 0};
+    float progress = 0, line_length = 0;
+    std::string doing;
+
+    std::string describe() const {
+        std::ostringstream s;
+        s << "stopped after " << seconds << " s (" << stopped_because << ") at (" << last_position.x << ", "
+          << last_position.y << ", " << last_position.z << "), " << progress << " of " << line_length
+          << " m along the course line, the rider " << doing << "; respawn offers " << respawn_offers
+          << ", spawn points:";
+        for (auto& s2 : spawns) s << " " << s2;
+        return s.str();
+    }
+};
+
+// The path of the checkpoint that owns a marker ("CheckPoint2/Marker" -> "CheckPoint2"), or the
+// object's own path for a point that is not a marker (StartCheckPoint).
+inline std::string point_name(const engine::Transform* t) {
+    if (!t) return "(none)";
+    const engine::Transform* named = t->object().name() == "Marker" && t->parent() ? t->parent() : t;
+    std::string path = named->object().name();
+    for (const engine::Transform* p = named->parent(); p; p = p->parent()) path = p->object().name() + "/" + path;
+    return path;
+}
+
+// The respawn checkpoints of the loaded level, ordered by how far along its course line they stand.
+inline std::vector<std::string> checkpoints_along_the_line(engine::Engine& e) {
+    auto* line = e.find_object_of_type<game::CourseLine>();
+    if (!line) return {};
+    const auto samples = line->samples();
+    std::vector<std::pair<float, std::string>> found;
+    for (auto* cp : e.find_objects_of_type<game::checkpoint>()) {
+        if (cp->isReposition) continue;
+        const engine::Vec3 at = cp->transform().position();
+        float along = 0, best_along = 0, best = 1e30f;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (i > 0) {
+                engine::Vec3 d = samples[i].position - samples[i - 1].position;
+                along += std::sqrt(d.x * d.x + d.z * d.z);
+            }
+            const float dist = glm::length(samples[i].position - at);
+            if (dist < best) {
+                best = dist;
+                best_along = along;
+            }
+        }
+        found.emplace_back(best_along, point_name(&cp->transform()));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& [along, name] : found) names.push_back(name);
+    return names;
+}
+
+inline Result ride(const Options& o) {
+    Result r;
+    engine::Engine e;
+    app::Options options;
+    options.scene = o.scene;
+    options.headless = true;
+    options.fps = kFps;
+    options.host = "none";
+    options.autopilot = o.autopilot;
+    options.vehicle = o.vehicle;
+    options.data = std::string(MOTO_BINARY_DIR) + "/content";
+    if (!o.input_events.empty()) {
+        options.input = testing_support::temp_path(o.scene + "_ride_input.json");
+        std::ofstream(options.input) << R"({"events": [)" << o.input_events << "]}";
+    }
+    app::Running running;
+    if (app::start_game(e, options, running)) {
+        r.stopped_because = "the game did not start";
+        return r;
+    }
+    r.loaded = e.active_scene_name() == o.scene;
+    r.course_checkpoints = checkpoints_along_the_line(e);
+
+    const int32_t cash_before = game::data_utility::instance ? game::data_utility::instance->total_cash : 0;
+    const float dt = 1.0f / kFps;
+    game::GameStatus last_status = game::GameStatus::Game_Play;
+    const engine::Transform* last_spawn = nullptr;
+    bool clock_seen = false;
+    int finish_frame = -1;
+    for (int frame = 0; frame < static_cast<int>(o.max_seconds * kFps); ++frame) {
+        e.frame(dt);
+        r.seconds = e.time_since_level_load();
+        game::Game_Manager* gm = game::Game_Manager::instance.get();
+        if (!gm) continue;
+        // The clock as the scene sets it, before it first counts.
+        if (auto* clock = game::Timer::timer_instance.get(); clock && !clock_seen) {
+            clock_seen = r.timed = true;
+            r.clock_seconds = clock->minutes * 60 + clock->seconds;
+        }
+        if (engine::SceneObject* car = gm->current_car.get()) {
+            if (auto* bike = car->get_component<game::BikeControl>()) {
+                const engine::Transform* spawn = bike->spawn_point.get();
+                if (spawn != last_spawn) {
+                    last_spawn = spawn;
+                    r.spawns.push_back(point_name(spawn));
+                }
+            }
+            r.last_position = car->transform().position();
+        }
+        if (auto* pilot = e.subsystem<game::Autopilot>()) {
+            r.progress = pilot->progress();
+            r.line_length = pilot->line_length();
+            r.doing = pilot->command().doing;
+        }
+        const game::GameStatus status = gm->current_Status;
+        if (status != last_status) {
+            if (status == game::GameStatus::Game_Revive) ++r.respawn_offers;
+            if (status == game::GameStatus::Halt && gm->completeDialogue && gm->completeDialogue->active_self()) {
+                if (++r.completions == 1) {
+                    r.finish_seconds = r.seconds;
+                    finish_frame = frame;
+                    if (auto* clock = game::Timer::timer_instance.get()) r.clock_left = clock->minutes * 60 + clock->seconds;
+                }
+            }
+            last_status = status;
+        }
+        // The clock at zero fails the level: Game_Failed, and the failure screen a frame later.
+        if (auto* clock = game::Timer::timer_instance.get(); clock && r.completions == 0 && clock->minutes <= 0 &&
+                                                             clock->seconds <= 0 &&
+                                                             (status == game::GameStatus::Game_Failed ||
+                                                              status == game::GameStatus::Halt))
+            r.clock_failed = true;
+        // The finish slows time down and then stops it; a second completion would come within this.
+        if (finish_frame >= 0 && frame > finish_frame + 2 * kFps) {
+            r.stopped_because = "finished";
+            break;
+        }
+        if (o.stop_at_first_offer && r.respawn_offers > 0) {
+            r.stopped_because = "the respawn offer came up";
+            break;
+        }
+        if (o.stop_at_clock_failure && r.clock_failed) {
+            r.stopped_because = "the clock ran out";
+            break;
+        }
+    }
+    if (r.stopped_because.empty()) r.stopped_because = "out of time for the ride";
+    if (game::data_utility::instance) r.cash_paid = game::data_utility::instance->total_cash - cash_before;
+    app::finish_trace(running);
+    return r;
+}
+
+}  // namespace level_ride
