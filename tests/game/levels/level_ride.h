@@ -4,7 +4,10 @@
 // watched frame by frame: the checkpoints the bike passes in order, the respawn offers, the clock,
 // completions and the cash paid. The ride stops as soon as its question is answered.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -153,6 +156,12 @@ inline Result ride(const Options& o) {
     const engine::Transform* last_spawn = nullptr;
     bool clock_seen = false;
     int finish_frame = -1;
+    // MOTO_RIDE_LOG=N prints the ride every N frames (1: twice a second), for whoever is building
+    // or mending a course; MOTO_RIDE_FROM=S starts the log S seconds into the ride.
+    const char* log_every = std::getenv("MOTO_RIDE_LOG");
+    const int every = log_every ? std::max(1, std::atoi(log_every) == 1 ? kFps / 2 : std::atoi(log_every)) : 0;
+    const char* log_from = std::getenv("MOTO_RIDE_FROM");
+    const double from = log_from ? std::atof(log_from) : 0;
     for (int frame = 0; frame < static_cast<int>(o.max_seconds * kFps); ++frame) {
         e.frame(dt);
         r.seconds = e.time_since_level_load();
@@ -179,6 +188,14 @@ inline Result ride(const Options& o) {
             r.doing = pilot->command().doing;
         }
         const game::GameStatus status = gm->current_Status;
+        if (every && frame % every == 0 && r.seconds >= from) {
+            float speed = 0;
+            if (auto* car = gm->current_car.get())
+                if (auto* bike = car->get_component<game::BikeControl>()) speed = bike->speed;
+            std::printf("%6.1f s  (%7.1f %6.1f %7.1f)  %5.0f km/h  %6.0f m  %-12s status %d\n", r.seconds,
+                        r.last_position.x, r.last_position.y, r.last_position.z, speed, r.progress, r.doing.c_str(),
+                        static_cast<int>(status));
+        }
         if (status != last_status) {
             if (status == game::GameStatus::Game_Revive) ++r.respawn_offers;
             if (status == game::GameStatus::Halt && gm->completeDialogue && gm->completeDialogue->active_self()) {
