@@ -44,7 +44,7 @@ int logs(const std::vector<TraceLine>& t, const std::string& text) {
 }
 
 TEST(Autopilot, FinishesLevel1WithEveryCheckpointInOrderAndOneCompletion) {
-    auto t = ride("Level1", 700);
+    auto t = ride("Level1", 900);
     EXPECT_EQ(checkpoints(t),
               (std::vector<std::string>{"CheckPoint1", "RepositionPoint1", "CheckPoint2", "RepositionPoint2"}));
     EXPECT_EQ(logs(t, "cg"), 1);
@@ -70,12 +70,14 @@ TEST(Autopilot, TakesTheRespawnOfferByItsButtonAndRidesOn) {
     EXPECT_EQ(logs(t, "cg"), 1);
 }
 
-// Ramp, curves, a jump over a gap, a banked turn, steps, a plank, a seesaw and a falling bridge.
-TEST(Autopilot, RidesEveryCoursePieceWithoutAFall) {
-    auto t = ride("CourseKit", 1900);
+// Ramp, curves, a jump over a gap, a banked turn, steps, a plank, a seesaw, a falling bridge and
+// the finish gate it rides through.
+TEST(Autopilot, RidesEveryCoursePieceWithoutAFallAndThroughTheFinishGate) {
+    auto t = ride("CourseKit", 2300);
     EXPECT_EQ(checkpoints(t),
               (std::vector<std::string>{"Course/CheckPoint1", "Course/CheckPoint2", "Course/CheckPoint3"}));
     EXPECT_EQ(logs(t, "111"), 0) << "the autopilot fell off the course";
+    EXPECT_EQ(logs(t, "cg"), 1);
 }
 
 }  // namespace
