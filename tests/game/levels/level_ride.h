@@ -70,6 +70,8 @@ struct Result {
     float clock_seconds = 0;           // the clock's start, on a timed level
     float clock_left = 0;              // seconds on the clock at the finish
     int cash_paid = 0;
+    bool next_unlocked = false;        // the level after this one is open (true for the last, which has none)
+    std::string next_level;            // what the completion named as the next level
     double seconds = 0;                // level time when the ride stopped
     std::string stopped_because;
     // Where the ride ended, for the message of a failing test.
@@ -228,7 +230,13 @@ inline Result ride(const Options& o) {
         }
     }
     if (r.stopped_because.empty()) r.stopped_because = "out of time for the ride";
-    if (game::data_utility::instance) r.cash_paid = game::data_utility::instance->total_cash - cash_before;
+    if (auto* store = game::data_utility::instance.get()) {
+        r.cash_paid = store->total_cash - cash_before;
+        const int n = std::atoi(o.scene.c_str() + 5);
+        int32_t* next = n >= 1 && n < 12 ? store->level_flag(n + 1) : nullptr;
+        r.next_unlocked = next ? *next == 1 : n == 12;
+    }
+    r.next_level = game::Game_Manager::next_level;
     app::finish_trace(running);
     return r;
 }

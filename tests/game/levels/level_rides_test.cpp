@@ -37,6 +37,7 @@ TEST_P(LevelRide, TheAutopilotFinishesIt) {
     ASSERT_TRUE(r.loaded) << level << " did not load";
     ASSERT_EQ(r.completions, 1) << level << ": " << r.describe();
     EXPECT_EQ(r.cash_paid, cash_for(level));
+    EXPECT_TRUE(r.next_unlocked) << level << ": finishing opens the next level";
     EXPECT_FALSE(r.clock_failed);
     if (r.timed) EXPECT_GT(r.clock_left, 0) << "finished with the clock at zero";
 
