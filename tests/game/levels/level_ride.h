@@ -55,6 +55,7 @@ struct Options {
     float max_seconds = 300;            // of level time; the ride stops there whatever happened
     bool stop_at_first_offer = false;   // stop when the respawn offer first comes up
     bool stop_at_clock_failure = true;  // stop when the level's clock runs out
+    float stall_seconds = 0;            // stop when the bike has moved less than a metre in this long (0: never)
     int vehicle = 0;
 };
 
@@ -63,9 +64,11 @@ struct Result {
     int completions = 0;
     double finish_seconds = -1;        // level time at the first completion
     std::vector<std::string> spawns;   // the respawn points the bike was given, in order (checkpoints' paths)
+    std::vector<double> spawn_seconds; // level time at which each of them was given
     std::vector<std::string> course_checkpoints;  // the level's respawn checkpoints in the course line's order
     int respawn_offers = 0;
     bool clock_failed = false;
+    bool stalled = false;              // stood still outside "ContBounds", where nothing brings it back
     bool timed = false;
     float clock_seconds = 0;           // the clock's start, on a timed level
     float clock_left = 0;              // seconds on the clock at the finish
@@ -82,9 +85,10 @@ struct Result {
     std::string describe() const {
         std::ostringstream s;
         s << "stopped after " << seconds << " s (" << stopped_because << ") at (" << last_position.x << ", "
-          << last_position.y << ", " << last_position.z << "), " << progress << " of " << line_length
-          << " m along the course line, the rider " << doing << "; respawn offers " << respawn_offers
-          << ", spawn points:";
+          << last_position.y << ", " << last_position.z << ")";
+        if (line_length > 0)
+            s << ", " << progress << " of " << line_length << " m along the course line, the rider " << doing;
+        s << "; respawn offers " << respawn_offers << ", spawn points:";
         for (auto& s2 : spawns) s << " " << s2;
         return s.str();
     }
@@ -158,6 +162,8 @@ inline Result ride(const Options& o) {
     const engine::Transform* last_spawn = nullptr;
     bool clock_seen = false;
     int finish_frame = -1;
+    engine::Vec3 still_at{0, 0, 0};
+    double still_since = 0;
     // MOTO_RIDE_LOG=N prints the ride every N frames (1: twice a second), for whoever is building
     // or mending a course; MOTO_RIDE_FROM=S starts the log S seconds into the ride.
     const char* log_every = std::getenv("MOTO_RIDE_LOG");
@@ -180,9 +186,14 @@ inline Result ride(const Options& o) {
                 if (spawn != last_spawn) {
                     last_spawn = spawn;
                     r.spawns.push_back(point_name(spawn));
+                    r.spawn_seconds.push_back(r.seconds);
                 }
             }
             r.last_position = car->transform().position();
+            if (glm::length(r.last_position - still_at) > 1) {
+                still_at = r.last_position;
+                still_since = r.seconds;
+            }
         }
         if (auto* pilot = e.subsystem<game::Autopilot>()) {
             r.progress = pilot->progress();
@@ -226,6 +237,11 @@ inline Result ride(const Options& o) {
         }
         if (o.stop_at_clock_failure && r.clock_failed) {
             r.stopped_because = "the clock ran out";
+            break;
+        }
+        if (o.stall_seconds > 0 && r.completions == 0 && r.seconds - still_since > o.stall_seconds) {
+            r.stalled = true;
+            r.stopped_because = "the bike stood still";
             break;
         }
     }

@@ -1,7 +1,9 @@
-// Every shipped level, ridden whole in the built game: the autopilot, which rides with the player's
-// inputs only, finishes it (checkpoints in their order, one completion, the level's cash, within the
-// clock of a timed level); holding the throttle and nothing else does not (the bike falls, is knocked
-// off the course or runs out of time). New level files are picked up as they are added.
+// Every shipped level, checked and ridden whole in the built game: it holds what a level needs; the
+// autopilot, which rides with the player's inputs only, finishes it without a fall (checkpoints in
+// their order and not too far apart, one completion, the level's cash, within the clock of a timed
+// level, and a clock that leaves a good rider some time in hand); holding the throttle and nothing
+// else does not (the bike falls, is knocked off the course or runs out of time, and never stands
+// stuck where nothing brings it back). New level files are picked up as they are added.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,9 @@
 #include <map>
 
 #include "game/common/scene_contract.h"
+#include "game/course/level_contract.h"
 #include "level_ride.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -25,37 +29,59 @@ int cash_for(const std::string& level) {
     return it == table.end() ? 0 : it->second;
 }
 
+// A course is ridden in one to three minutes; a checkpoint comes at least every this many seconds
+// of the autopilot's riding (a good rider is there sooner).
+constexpr double kShortestRide = 50, kLongestRide = 180, kLongestWithoutCheckpoint = 40;
+
 class LevelRide : public testing::TestWithParam<std::string> {};
+
+TEST_P(LevelRide, HoldsWhatALevelNeeds) {
+    testing_support::TestEngine e;
+    for (auto& f : game::check_level_scene(e.get(), GetParam())) ADD_FAILURE() << f.text();
+}
 
 TEST_P(LevelRide, TheAutopilotFinishesIt) {
     const std::string level = GetParam();
     Options o;
     o.scene = level;
     o.autopilot = true;
-    o.max_seconds = 240;
+    o.max_seconds = kLongestRide + 20;
+    o.stop_at_first_offer = true;
     const Result r = level_ride::ride(o);
     ASSERT_TRUE(r.loaded) << level << " did not load";
+    ASSERT_EQ(r.respawn_offers, 0) << level << ": the autopilot fell: " << r.describe();
     ASSERT_EQ(r.completions, 1) << level << ": " << r.describe();
     EXPECT_EQ(r.cash_paid, cash_for(level));
     EXPECT_TRUE(r.next_unlocked) << level << ": finishing opens the next level";
     EXPECT_FALSE(r.clock_failed);
-    if (r.timed) EXPECT_GT(r.clock_left, 0) << "finished with the clock at zero";
+    EXPECT_GE(r.finish_seconds, kShortestRide) << level << " is over too soon";
+    EXPECT_LE(r.finish_seconds, kLongestRide) << level << " is too long";
 
-    // Every checkpoint gave its respawn point in the order the course line passes them (a respawn
-    // gives the same point again, which is no new entry).
-    std::vector<std::string> distinct;
-    for (auto& s : r.spawns)
-        if (distinct.empty() || distinct.back() != s) distinct.push_back(s);
+    // Every checkpoint gave its respawn point in the order the course line passes them, and none
+    // is further from the one before (or the finish) than a rider should go without one.
     std::vector<std::string> expected{game::contract::kStartCheckPointObject};
     expected.insert(expected.end(), r.course_checkpoints.begin(), r.course_checkpoints.end());
-    EXPECT_EQ(distinct, expected) << level << ": " << r.describe();
+    EXPECT_EQ(r.spawns, expected) << level << ": " << r.describe();
     EXPECT_GE(r.course_checkpoints.size(), 2u) << level << ": a course of a minute or more has checkpoints along it";
+    std::vector<double> at = r.spawn_seconds;
+    at.push_back(r.finish_seconds);
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_LE(at[i] - at[i - 1], kLongestWithoutCheckpoint)
+            << level << ": " << at[i] - at[i - 1] << " s of riding after " << r.spawns[i - 1];
 
-    std::printf("%s: finished in %.1f s of level time (%d respawn offers)", level.c_str(), r.finish_seconds,
-                r.respawn_offers);
+    // The clock gives a good rider about a third more than the autopilot needs, and a minute at the
+    // least, so that its warning at 40 s left means "hurry".
+    if (r.timed) {
+        EXPECT_GT(r.clock_left, 0) << "finished with the clock at zero";
+        EXPECT_GE(r.clock_seconds, 60) << level;
+        EXPECT_GE(r.clock_seconds, 1.2 * r.finish_seconds) << level << ": the clock leaves no time in hand";
+        EXPECT_LE(r.clock_seconds, 1.5 * r.finish_seconds) << level << ": the clock never presses";
+    }
+
+    std::printf("%s: finished in %.1f s of level time", level.c_str(), r.finish_seconds);
     if (r.timed) std::printf(", %.0f s left of a %.0f s clock", r.clock_left, r.clock_seconds);
-    std::printf("; checkpoints:");
-    for (auto& s : distinct) std::printf(" %s", s.c_str());
+    std::printf("; %.0f m of course line; checkpoints:", r.line_length);
+    for (size_t i = 0; i < r.spawns.size(); ++i) std::printf(" %s (%.1f s)", r.spawns[i].c_str(), r.spawn_seconds[i]);
     std::printf("\n");
 }
 
@@ -65,10 +91,12 @@ TEST_P(LevelRide, HoldingTheThrottleAloneDoesNotFinishIt) {
     o.scene = level;
     o.input_events = R"({"frame": 1, "key": "Up", "state": "down"})";
     o.stop_at_first_offer = true;
-    o.max_seconds = 150;
+    o.stall_seconds = 8;
+    o.max_seconds = kLongestRide;
     const Result r = level_ride::ride(o);
     ASSERT_TRUE(r.loaded) << level << " did not load";
     EXPECT_EQ(r.completions, 0) << level << " is finished by holding the throttle: " << r.describe();
+    EXPECT_FALSE(r.stalled) << level << ": the bike is stuck where no \"ContBounds\" brings it back: " << r.describe();
     EXPECT_TRUE(r.respawn_offers > 0 || r.clock_failed) << level << ": " << r.describe();
 }
 
