@@ -9,8 +9,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
-#include "game/level/game_status.h"
 #include "game/props/rotate_.h"
+#include "game/rules/game_status.h"
 
 namespace game {
 
