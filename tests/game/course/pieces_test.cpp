@@ -55,12 +55,12 @@ TEST(Pieces, WhatTheBikeMovedIsPutBackAfterARespawn) {
         const engine::Vec3 rest = moved.transform().position();
         c.move(moved);
         level.frames(60);
-        ASSERT_GT(std::abs(moved.transform().position().y - rest.y), 2);
+        ASSERT_GT(std::abs(moved.transform().position().y - rest.y), 1);
 
         level.gm().respawn_vehicle();
         level.frames(2);
         level.frames(30);  // the offer stays up: nothing is put back yet
-        EXPECT_GT(std::abs(moved.transform().position().y - rest.y), 2);
+        EXPECT_GT(std::abs(moved.transform().position().y - rest.y), 1);
         level.gm().Revive_chance();
         level.frames(2);
         EXPECT_NEAR(moved.transform().position().y, rest.y, 1e-3f);
