@@ -74,8 +74,9 @@ TEST_P(LevelRide, TheAutopilotFinishesIt) {
     if (r.timed) {
         EXPECT_GT(r.clock_left, 0) << "finished with the clock at zero";
         EXPECT_GE(r.clock_seconds, 60) << level;
-        EXPECT_GE(r.clock_seconds, 1.2 * r.finish_seconds) << level << ": the clock leaves no time in hand";
-        EXPECT_LE(r.clock_seconds, 1.5 * r.finish_seconds) << level << ": the clock never presses";
+        const float used = r.clock_seconds - r.clock_left;  // the clock starts a little after the level
+        EXPECT_GE(r.clock_seconds, 1.2f * used) << level << ": the clock leaves no time in hand";
+        EXPECT_LE(r.clock_seconds, 1.5f * used) << level << ": the clock never presses";
     }
 
     std::printf("%s: finished in %.1f s of level time", level.c_str(), r.finish_seconds);
