@@ -1,9 +1,10 @@
 // Every shipped level, checked and ridden whole in the built game: it holds what a level needs; the
 // autopilot, which rides with the player's inputs only and takes the respawn offer after a fall,
 // finishes it (checkpoints in their order and not too far apart, one completion, the level's cash,
-// within the clock of a timed level, and a clock that leaves a good rider some time in hand); holding
-// the throttle and nothing else does not (the bike falls, is knocked off the course or runs out of
-// time, and never stands stuck where nothing brings it back). New level files are picked up as they are added.
+// within the clock of a timed level, a clock that leaves a good rider some time in hand, and a medal
+// when the level has medal times); holding the throttle and nothing else does not (the bike falls,
+// is knocked off the course or runs out of time, and never stands stuck where nothing brings it
+// back). New level files are picked up as they are added.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,11 @@ TEST_P(LevelRide, TheAutopilotFinishesIt) {
         EXPECT_LE(at[i] - at[i - 1], kLongestWithoutCheckpoint)
             << level << ": " << at[i] - at[i - 1] << " s of riding after " << spawns[i - 1];
 
+    // The autopilot rides cleanly but never fast: a level's medal times give it a medal.
+    if (r.has_medal_times)
+        EXPECT_NE(r.medal, game::records::Medal::None)
+            << level << ": the autopilot's " << r.run_hundredths / 100.0 << " s earns no medal";
+
     // The clock gives a good rider about a third more than the autopilot needs, and a minute at the
     // least, so that its warning at 40 s left means "hurry".
     if (r.timed) {
@@ -84,7 +90,8 @@ TEST_P(LevelRide, TheAutopilotFinishesIt) {
         EXPECT_LE(r.clock_seconds, 1.5f * used) << level << ": the clock never presses";
     }
 
-    std::printf("%s: finished in %.1f s of level time, %d falls", level.c_str(), r.finish_seconds, r.respawn_offers);
+    std::printf("%s: finished in %.1f s of level time (%.2f s on the run clock, %s), %d falls", level.c_str(),
+                r.finish_seconds, r.run_hundredths / 100.0, game::records::medal_name(r.medal), r.respawn_offers);
     if (r.timed) std::printf(", %.0f s left of a %.0f s clock", r.clock_left, r.clock_seconds);
     std::printf("; %.0f m of course line; checkpoints:", r.line_length);
     for (size_t i = 0; i < spawns.size(); ++i) std::printf(" %s (%.1f s)", spawns[i].c_str(), at[i]);
