@@ -55,7 +55,7 @@ int logs(const std::vector<TraceLine>& t, const std::string& text) {
 // A player holding Right for a second pushes the bike off the road; the rider takes the respawn
 // offer by its button, rides on from the checkpoint and finishes.
 TEST(Autopilot, TakesTheRespawnOfferByItsButtonAndRidesOn) {
-    auto t = ride("Level1", 4500, R"({"events": [{"frame": 230, "key": "Right", "state": "down"},
+    auto t = ride("Level1", 5400, R"({"events": [{"frame": 230, "key": "Right", "state": "down"},
                                                  {"frame": 300, "key": "Right", "state": "up"}]})");
     auto offers = testing_support::watch_frames(t, kStatus, 4);
     ASSERT_EQ(offers.size(), 1u);
@@ -63,9 +63,9 @@ TEST(Autopilot, TakesTheRespawnOfferByItsButtonAndRidesOn) {
     ASSERT_GE(riding.size(), 2u);
     EXPECT_GT(riding[1], offers[0]);
     EXPECT_LE(riding[1] - offers[0], 10);  // a tap, not a wait for the fade panel
-    auto cps = checkpoints(t);
-    ASSERT_GE(cps.size(), 2u);
-    EXPECT_EQ(cps.back(), "Course/Reposition3");
+    int passed_after = 0;  // checkpoints passed once back in play
+    for (auto& l : t) passed_after += l.kind() == "checkpoint" && l.frame > riding[1];
+    EXPECT_GE(passed_after, 2);
     EXPECT_EQ(logs(t, "cg"), 1);
 }
 

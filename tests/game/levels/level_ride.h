@@ -25,6 +25,8 @@
 #include "game/level/game_manager.h"
 #include "game/level/timer.h"
 #include "game/progress/data_utility.h"
+#include "game/records/level_run.h"
+#include "game/records/medals.h"
 #include "game/vehicle/bike_control.h"
 #include "support/test_engine.h"
 
@@ -73,6 +75,9 @@ struct Result {
     float clock_seconds = 0;           // the clock's start, on a timed level
     float clock_left = 0;              // seconds on the clock at the finish
     int cash_paid = 0;
+    int run_hundredths = 0;            // the run clock at the finish
+    game::records::Medal medal = game::records::Medal::None;
+    bool has_medal_times = false;
     bool next_unlocked = false;        // the level after this one is open (true for the last, which has none)
     std::string next_level;            // what the completion named as the next level
     double seconds = 0;                // level time when the ride stopped
@@ -155,6 +160,7 @@ inline Result ride(const Options& o) {
     }
     r.loaded = e.active_scene_name() == o.scene;
     r.course_checkpoints = checkpoints_along_the_line(e);
+    r.has_medal_times = e.find_object_of_type<game::records::MedalTimes>() != nullptr;
 
     const int32_t cash_before = game::data_utility::instance ? game::data_utility::instance->total_cash : 0;
     const float dt = 1.0f / kFps;
@@ -215,6 +221,10 @@ inline Result ride(const Options& o) {
                 if (++r.completions == 1) {
                     r.finish_seconds = r.seconds;
                     finish_frame = frame;
+                    if (auto* run = game::records::LevelRun::instance.get()) {
+                        r.run_hundredths = run->result().hundredths;
+                        r.medal = run->result().medal;
+                    }
                     if (auto* clock = game::Timer::timer_instance.get()) r.clock_left = clock->minutes * 60 + clock->seconds;
                 }
             }
