@@ -3,7 +3,6 @@
 #include "engine/core/scene_object.h"
 #include "game/level/game_manager.h"
 #include "game/props/rigid_fall.h"
-#include "game/props/rotate_.h"
 
 namespace game {
 
@@ -27,7 +26,9 @@ void ResetOnRespawn::update() {
         throw engine::MissingReference("missing reference: ResetOnRespawn needs a reset_rigid_positions or a gliding "
                                        "platform on '" + name() + "'");
     if (platforms) platforms->reset_position();
-    for (auto& [glide, rest] : glides_) {
+    for (auto& [ref, rest] : glides_) {
+        rotate_* glide = ref.get();
+        if (!glide) continue;
         glide->move_once_ = false;
         engine::Vec3 p = glide->transform().position();
         p.y = rest;

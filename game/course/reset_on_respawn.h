@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 #include "game/props/rotate_.h"
 #include "game/rules/game_status.h"
@@ -22,7 +23,7 @@ public:
 
 private:
     GameStatus last_ = GameStatus::Game_Play;
-    std::vector<std::pair<rotate_*, float>> glides_;     // each lift below, and the height it rests at
+    std::vector<std::pair<engine::Ref<rotate_>, float>> glides_;  // each lift below, and the height it rests at
 };
 
 }  // namespace game
