@@ -63,6 +63,10 @@ public:
     // The program lost the player's attention this frame (its window lost focus, the phone's activity
     // went to the background).
     bool focus_lost() const { return focus_lost_; }
+    // What has been fed so far, as it was fed (a recording of the frame's input reads these).
+    std::optional<float> axis_override(int axis) const { return axes_[axis & 1].override_value; }
+    float stick(int axis) const { return stick_[axis & 1]; }
+    bool controller_button() const { return jump_button_; }
 
     // --- feeding -----------------------------------------------------------------------------------
     // Start of a frame: edges of the last frame are forgotten.

@@ -1,13 +1,28 @@
 #include "engine/platform/input_script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
+#include "engine/platform/window.h"
 
 namespace engine {
+
+namespace {
+
+// [x, y], each 0..1 of the screen.
+std::optional<Vec2> screen_place(const nlohmann::json& j) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return std::nullopt;
+    const double x = j[0].get<double>(), y = j[1].get<double>();
+    if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1)) return std::nullopt;
+    return Vec2{static_cast<float>(x), static_cast<float>(y)};
+}
+
+}  // namespace
 
 std::optional<InputScript> InputScript::load(const std::filesystem::path& file) {
     std::string text, error;
@@ -43,15 +58,21 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             if (!e[key].is_string() || e[key].get<std::string>().empty()) return std::nullopt;
             return e[key].get<std::string>();
         };
+        // "down" or "up" of a key or a button.
+        auto state_of = [&]() -> std::optional<bool> {
+            std::string state = e.contains("state") && e["state"].is_string() ? e["state"].get<std::string>() : "";
+            if (state != "down" && state != "up") return std::nullopt;
+            return state == "down";
+        };
         if (e.contains("key")) {
             auto name = text_of("key");
             auto key = name ? key_from_name(*name) : std::nullopt;
             if (!key) return bad(where + ": unknown key");
-            std::string state = e.contains("state") && e["state"].is_string() ? e["state"].get<std::string>() : "";
-            if (state != "down" && state != "up") return bad(where + ": \"state\" must be \"down\" or \"up\"");
+            auto down = state_of();
+            if (!down) return bad(where + ": \"state\" must be \"down\" or \"up\"");
             ev.kind = Event::Kind::Key;
             ev.key = *key;
-            ev.down = state == "down";
+            ev.down = *down;
         } else if (e.contains("axis")) {
             auto name = text_of("axis");
             if (!name || (*name != "Horizontal" && *name != "Vertical")) return bad(where + ": unknown axis");
@@ -83,8 +104,47 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
         } else if (e.contains("focus")) {
             if (text_of("focus") != "lost") return bad(where + ": \"focus\" can only be \"lost\"");
             ev.kind = Event::Kind::FocusLost;
+        } else if (e.contains("pad")) {
+            if (text_of("pad") != "South") return bad(where + ": unknown controller button");
+            auto down = state_of();
+            if (!down) return bad(where + ": \"state\" must be \"down\" or \"up\"");
+            ev.kind = Event::Kind::Pad;
+            ev.down = *down;
+        } else if (e.contains("padAxis")) {
+            auto name = text_of("padAxis");
+            if (name != "LeftX" && name != "LeftY") return bad(where + ": unknown controller axis");
+            const double v = e.contains("value") && e["value"].is_number() ? e["value"].get<double>() : NAN;
+            if (!(v >= -1 && v <= 1)) return bad(where + ": a controller axis needs a \"value\" in -1..1");
+            ev.kind = Event::Kind::PadAxis;
+            ev.finger = *name == "LeftX" ? 0 : 1;
+            ev.value = static_cast<float>(v);
+        } else if (e.contains("touch")) {
+            auto state = text_of("touch");
+            if (state != "down" && state != "move" && state != "up")
+                return bad(where + ": \"touch\" must be \"down\", \"move\" or \"up\"");
+            if (!e.contains("finger") || !e["finger"].is_number_integer() || e["finger"].get<long long>() < 0 ||
+                e["finger"].get<long long>() >= 10)
+                return bad(where + ": a touch needs a \"finger\" from 0 to 9");
+            auto at = screen_place(e.value("at", json()));
+            if (!at) return bad(where + ": a touch needs \"at\": [x, y], each 0..1 of the screen");
+            ev.kind = Event::Kind::Touch;
+            ev.touch = *state == "down" ? Event::Touch::Down : *state == "move" ? Event::Touch::Move : Event::Touch::Up;
+            ev.finger = e["finger"].get<int>();
+            ev.at = *at;
+        } else if (e.contains("mouse")) {
+            auto at = screen_place(e["mouse"]);
+            if (!at) return bad(where + ": \"mouse\" is [x, y], each 0..1 of the screen");
+            ev.kind = Event::Kind::Mouse;
+            ev.at = *at;
+            ev.touch = Event::Touch::Move;
+            if (e.contains("state")) {
+                auto down = state_of();
+                if (!down) return bad(where + ": the mouse's \"state\" must be \"down\" or \"up\"");
+                ev.touch = *down ? Event::Touch::Down : Event::Touch::Up;
+            }
         } else {
-            return bad(where + ": expected one of key, axis, click, press, release, message, focus");
+            return bad(where + ": expected one of key, axis, click, press, release, message, focus, pad, padAxis, "
+                               "touch, mouse");
         }
         script.events_.push_back(std::move(ev));
     }
@@ -95,6 +155,17 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
 
 void InputScript::apply(Engine& engine) {
     Input& in = engine.input();
+    const Window* window = Window::current();
+    const Vec2 screen = window ? window->window_size() : Application::screen_size();
+    auto pointer = [&](int id, const Event& e) {
+        const Vec2 p{e.at.x * screen.x, e.at.y * screen.y};
+        if (e.touch == Event::Touch::Down)
+            in.pointer_down(id, p);
+        else if (e.touch == Event::Touch::Move)
+            in.pointer_move(id, p);
+        else
+            in.pointer_up(id, p);
+    };
     const long long frame = engine.frame_count();
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const Event& e = events_[next_++];
@@ -106,6 +177,10 @@ void InputScript::apply(Engine& engine) {
             case Event::Kind::Release: in.push_widget_event({WidgetEvent::Kind::Release, e.name}); break;
             case Event::Kind::Message: engine.post_message(e.name, e.method, e.arg); break;
             case Event::Kind::FocusLost: in.lose_focus(); break;
+            case Event::Kind::Pad: in.set_controller_button(0, e.down); break;
+            case Event::Kind::PadAxis: in.set_stick(e.finger, e.value); break;
+            case Event::Kind::Touch: pointer(e.finger, e); break;
+            case Event::Kind::Mouse: pointer(-1, e); break;
         }
     }
 }

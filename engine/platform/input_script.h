@@ -7,6 +7,14 @@
 // (the widgets turn these into pointers where the widget is on the screen, see ui_system.h)
 //   {"frame": 200, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
 //   {"frame": 300, "focus": "lost"}                        the window loses focus
+//   {"frame": 60, "pad": "South", "state": "down"}         the game controller's south button
+//   {"frame": 60, "padAxis": "LeftX", "value": -0.5}       its left stick ("LeftY": up positive),
+//                                                          held until changed
+//   {"frame": 60, "touch": "down", "finger": 0, "at": [0.1, 0.9]}   a finger goes down, moves
+//                                                          ("move") or goes up ("up"); "at" is a
+//                                                          place on the screen, 0..1 across and down
+//   {"frame": 60, "mouse": [0.5, 0.5], "state": "down"}    the mouse moves there; with "state", its
+//                                                          button goes down or up there
 
 #include <filesystem>
 #include <optional>
@@ -37,8 +45,11 @@ public:
 private:
     struct Event {
         long long frame = 0;
-        enum class Kind { Key, Axis, Click, Press, Release, Message, FocusLost } kind = Kind::Key;
+        enum class Kind { Key, Axis, Click, Press, Release, Message, FocusLost, Pad, PadAxis, Touch, Mouse } kind = Kind::Key;
         Key key = Key::Space;
+        enum class Touch { Down, Move, Up } touch = Touch::Down;  // also the mouse button's
+        int finger = 0;  // a touch's finger; the stick's axis
+        Vec2 at{0, 0};   // the place on the screen, 0..1
         bool down = false;
         std::string name;  // axis name, widget path, or message object
         float value = 0;
