@@ -12,6 +12,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/user_folders.h"
 #include "engine/platform/window.h"
+#include "game/records/ghost_switch.h"
 #include "game/records/record_book.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     if (auto status = app::start_game(engine, options, running)) return *status;
     // The player's personal bests, replays and ghosts, read before the first frame of a level.
     game::records::RecordBook::user().attach(engine::user_folders::data());
+    game::records::load_ghost_setting();
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -39,7 +41,10 @@ int main(int argc, char** argv) {
         auto now = clock::now();
         float real_dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        engine.frame(options.fps ? fixed_dt : real_dt);
+        const auto played = static_cast<size_t>(frame);
+        engine.frame(played < running.frame_times.size() ? running.frame_times[played]
+                     : options.fps                        ? fixed_dt
+                                                          : real_dt);
         // A trace that could not be written whole ends the run; finish_trace says why.
         if (running.trace && !running.trace->ok()) break;
         // A headless run at real time still paces itself like a 60 Hz display.
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
     // Every run that asked for a picture has a window, on screen or off.
     if (!options.screenshot.empty() && !engine.subsystem<engine::Window>()->save_last_frame(options.screenshot))
         return 1;
+    if (!app::finish_record(engine, options, running)) return 1;
     if (!app::finish_trace(running)) return 1;
     return 0;
 }

@@ -25,6 +25,8 @@ struct Options {
     bool verbose = false;
     bool autopilot = false;   // ride the level's course line with the player's inputs
     std::string check_scene;  // check a level scene against what a level must hold, and stop
+    std::string record;       // write the run's replay here at its end
+    std::string replay;       // play this replay: its scene, vehicle, frame times and input
 };
 
 // Parses argv. On a bad option, writes why to `error` and returns nullopt; `--help` and `--version`
