@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kVersion = 1;
 constexpr const char* kAxes[] = {"Horizontal", "Vertical"};
-constexpr const char* kStick[] = {"LeftX", "LeftY"};
 
 const Pointer* find_pointer(const std::vector<Pointer>& pointers, int id) {
     for (auto& p : pointers)
@@ -76,12 +75,15 @@ std::optional<ReplayHead> read_replay_head(const std::filesystem::path& file, st
 InputRecorder::Held InputRecorder::sample(const Input& in) {
     Held h;
     for (size_t k = 0; k < h.keys.size(); ++k) h.keys[k] = in.get_key(static_cast<Key>(k));
-    for (int i = 0; i < 2; ++i) {
-        h.axes[i] = in.axis_override(i);
-        h.stick[i] = in.stick(i);
-    }
-    h.button = in.controller_button();
-    h.pointers = in.pointers();
+    for (int i = 0; i < 2; ++i) h.axes[i] = in.axis_override(i);
+    for (size_t b = 0; b < h.pad.size(); ++b) h.pad[b] = in.get_pad_button(static_cast<PadButton>(b));
+    for (size_t a = 0; a < h.pad_axes.size(); ++a) h.pad_axes[a] = in.get_pad_axis(static_cast<PadAxis>(a));
+    if (in.has_accelerometer()) h.tilt = in.acceleration();
+    h.scroll = in.scroll();
+    h.widgets = in.widget_events_this_frame();
+    // The widgets' own pointers for scripted clicks come again from the widget events.
+    for (auto& p : in.pointers())
+        if (p.id < Input::kScriptedPointers) h.pointers.push_back(p);
     return h;
 }
 
@@ -90,11 +92,23 @@ void InputRecorder::changes(const Held& was, Held& now, Vec2 screen, std::vector
     for (size_t k = 0; k < now.keys.size(); ++k)
         if (now.keys[k] != was.keys[k])
             out->push_back({{"key", key_name(static_cast<Key>(k))}, {"state", now.keys[k] ? "down" : "up"}});
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
         if (now.axes[i] && now.axes[i] != was.axes[i]) out->push_back({{"axis", kAxes[i]}, {"value", *now.axes[i]}});
-        if (now.stick[i] != was.stick[i]) out->push_back({{"padAxis", kStick[i]}, {"value", now.stick[i]}});
+    for (size_t b = 0; b < now.pad.size(); ++b)
+        if (now.pad[b] != was.pad[b])
+            out->push_back({{"pad", pad_button_name(static_cast<PadButton>(b))}, {"state", now.pad[b] ? "down" : "up"}});
+    for (size_t a = 0; a < now.pad_axes.size(); ++a)
+        if (now.pad_axes[a] != was.pad_axes[a])
+            out->push_back({{"padAxis", pad_axis_name(static_cast<PadAxis>(a))}, {"value", now.pad_axes[a]}});
+    if (now.tilt && now.tilt != was.tilt) {
+        const Vec3 t = glm::clamp(*now.tilt, Vec3(-4.0f), Vec3(4.0f));
+        out->push_back({{"tilt", J::array({t.x, t.y, t.z})}});
     }
-    if (now.button != was.button) out->push_back({{"pad", "South"}, {"state", now.button ? "down" : "up"}});
+    if (now.scroll != 0) out->push_back({{"scroll", std::clamp(now.scroll, -100.0f, 100.0f)}});
+    for (auto& w : now.widgets) {
+        const char* kind = w.kind == WidgetEvent::Kind::Click ? "click" : w.kind == WidgetEvent::Kind::Press ? "press" : "release";
+        out->push_back({{kind, w.path}});
+    }
 
     // Places as fractions of the screen, which the replay turns back into its own pixels.
     auto at = [&](const Pointer& p) {
@@ -156,6 +170,9 @@ void InputRecorder::begin_frame() {
 void InputRecorder::scene_loaded() {
     scene_first_ = engine_.level_load_frame() + 1;
     held_at_scene_ = held_;
+    // Only what is held carries over: the frame's wheel notches and clicks were that frame's.
+    held_at_scene_.scroll = 0;
+    held_at_scene_.widgets.clear();
 }
 
 std::string InputRecorder::replay(const std::string& scene, int vehicle, long long first, long long last) const {

@@ -10,9 +10,9 @@
 // "frame_times": [0.0166, ...] (seconds, from frame 1). Played from the start of the scene with the
 // same vehicle, the same frame times and these events, the run is the same step for step.
 //
-// Kept: keys, the scripted axes, the controller's stick and south button, touches and the mouse's
-// button (places as fractions of the screen), the loss of focus and the messages delivered to the
-// game (the host's reports). The keyboard axes' smoothing and the keys held before a scene's start
+// Kept: keys, the scripted axes and widget events, the controller's buttons and axes, the tilt,
+// touches, the mouse's button and wheel (places as fractions of the screen), the loss of focus and
+// the messages delivered to the game (the host's reports). The keyboard axes' smoothing and the keys held before a scene's start
 // are state no event carries: a replay of a scene presses again at its first frame whatever was held.
 
 #include <array>
@@ -62,9 +62,12 @@ private:
     struct Held {
         std::array<bool, static_cast<size_t>(Key::Count)> keys{};
         std::array<std::optional<float>, 2> axes{};
-        std::array<float, 2> stick{};
-        bool button = false;
-        std::vector<Pointer> pointers;
+        std::array<bool, static_cast<size_t>(PadButton::Count)> pad{};
+        std::array<float, static_cast<size_t>(PadAxis::Count)> pad_axes{};
+        std::optional<Vec3> tilt;
+        float scroll = 0;
+        std::vector<WidgetEvent> widgets;  // this frame's
+        std::vector<Pointer> pointers;     // the devices' (not the widgets' scripted ones)
         std::array<std::optional<int>, 10> fingers{};  // the pointer each finger of the replay stands for
     };
     struct Event {

@@ -14,12 +14,17 @@ namespace engine {
 
 namespace {
 
-// [x, y], each 0..1 of the screen.
-std::optional<Vec2> screen_place(const nlohmann::json& j) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return std::nullopt;
-    const double x = j[0].get<double>(), y = j[1].get<double>();
-    if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1)) return std::nullopt;
-    return Vec2{static_cast<float>(x), static_cast<float>(y)};
+// A list of `count` numbers, each within lo..hi, as a vector (missing components 0).
+std::optional<Vec3> numbers(const nlohmann::json& j, size_t count, double lo, double hi) {
+    if (!j.is_array() || j.size() != count) return std::nullopt;
+    Vec3 v{0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        if (!j[i].is_number()) return std::nullopt;
+        const double x = j[i].get<double>();
+        if (!(x >= lo && x <= hi)) return std::nullopt;
+        v[static_cast<int>(i)] = static_cast<float>(x);
+    }
+    return v;
 }
 
 }  // namespace
@@ -58,7 +63,7 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             if (!e[key].is_string() || e[key].get<std::string>().empty()) return std::nullopt;
             return e[key].get<std::string>();
         };
-        // "down" or "up" of a key or a button.
+        // "down" or "up" of a key or a controller button.
         auto state_of = [&]() -> std::optional<bool> {
             std::string state = e.contains("state") && e["state"].is_string() ? e["state"].get<std::string>() : "";
             if (state != "down" && state != "up") return std::nullopt;
@@ -105,19 +110,30 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             if (text_of("focus") != "lost") return bad(where + ": \"focus\" can only be \"lost\"");
             ev.kind = Event::Kind::FocusLost;
         } else if (e.contains("pad")) {
-            if (text_of("pad") != "South") return bad(where + ": unknown controller button");
+            auto name = text_of("pad");
+            auto button = name ? pad_button_from_name(*name) : std::nullopt;
+            if (!button) return bad(where + ": unknown controller button");
             auto down = state_of();
             if (!down) return bad(where + ": \"state\" must be \"down\" or \"up\"");
             ev.kind = Event::Kind::Pad;
+            ev.pad = *button;
             ev.down = *down;
         } else if (e.contains("padAxis")) {
             auto name = text_of("padAxis");
-            if (name != "LeftX" && name != "LeftY") return bad(where + ": unknown controller axis");
+            auto axis = name ? pad_axis_from_name(*name) : std::nullopt;
+            if (!axis) return bad(where + ": unknown controller axis");
+            const bool trigger = *axis == PadAxis::LeftTrigger || *axis == PadAxis::RightTrigger;
             const double v = e.contains("value") && e["value"].is_number() ? e["value"].get<double>() : NAN;
-            if (!(v >= -1 && v <= 1)) return bad(where + ": a controller axis needs a \"value\" in -1..1");
+            if (!(v >= (trigger ? 0 : -1) && v <= 1))
+                return bad(where + ": a controller axis needs a \"value\" in " + (trigger ? "0..1" : "-1..1"));
             ev.kind = Event::Kind::PadAxis;
-            ev.finger = *name == "LeftX" ? 0 : 1;
+            ev.pad_axis = *axis;
             ev.value = static_cast<float>(v);
+        } else if (e.contains("tilt")) {
+            auto v = numbers(e["tilt"], 3, -4, 4);
+            if (!v) return bad(where + ": \"tilt\" is [x, y, z] in g, each within -4..4");
+            ev.kind = Event::Kind::Tilt;
+            ev.vector = *v;
         } else if (e.contains("touch")) {
             auto state = text_of("touch");
             if (state != "down" && state != "move" && state != "up")
@@ -125,26 +141,31 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             if (!e.contains("finger") || !e["finger"].is_number_integer() || e["finger"].get<long long>() < 0 ||
                 e["finger"].get<long long>() >= 10)
                 return bad(where + ": a touch needs a \"finger\" from 0 to 9");
-            auto at = screen_place(e.value("at", json()));
+            auto at = numbers(e.value("at", json()), 2, 0, 1);
             if (!at) return bad(where + ": a touch needs \"at\": [x, y], each 0..1 of the screen");
             ev.kind = Event::Kind::Touch;
             ev.touch = *state == "down" ? Event::Touch::Down : *state == "move" ? Event::Touch::Move : Event::Touch::Up;
             ev.finger = e["finger"].get<int>();
-            ev.at = *at;
+            ev.vector = *at;
         } else if (e.contains("mouse")) {
-            auto at = screen_place(e["mouse"]);
+            auto at = numbers(e["mouse"], 2, 0, 1);
             if (!at) return bad(where + ": \"mouse\" is [x, y], each 0..1 of the screen");
             ev.kind = Event::Kind::Mouse;
-            ev.at = *at;
+            ev.vector = *at;
             ev.touch = Event::Touch::Move;
             if (e.contains("state")) {
                 auto down = state_of();
                 if (!down) return bad(where + ": the mouse's \"state\" must be \"down\" or \"up\"");
                 ev.touch = *down ? Event::Touch::Down : Event::Touch::Up;
             }
+        } else if (e.contains("scroll")) {
+            const double v = e["scroll"].is_number() ? e["scroll"].get<double>() : NAN;
+            if (!(v >= -100 && v <= 100)) return bad(where + ": \"scroll\" is a number of notches within -100..100");
+            ev.kind = Event::Kind::Scroll;
+            ev.value = static_cast<float>(v);
         } else {
             return bad(where + ": expected one of key, axis, click, press, release, message, focus, pad, padAxis, "
-                               "touch, mouse");
+                               "tilt, touch, mouse, scroll");
         }
         script.events_.push_back(std::move(ev));
     }
@@ -157,15 +178,7 @@ void InputScript::apply(Engine& engine) {
     Input& in = engine.input();
     const Window* window = Window::current();
     const Vec2 screen = window ? window->window_size() : Application::screen_size();
-    auto pointer = [&](int id, const Event& e) {
-        const Vec2 p{e.at.x * screen.x, e.at.y * screen.y};
-        if (e.touch == Event::Touch::Down)
-            in.pointer_down(id, p);
-        else if (e.touch == Event::Touch::Move)
-            in.pointer_move(id, p);
-        else
-            in.pointer_up(id, p);
-    };
+    auto on_screen = [&](const Vec3& v) { return Vec2{v.x * screen.x, v.y * screen.y}; };
     const long long frame = engine.frame_count();
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const Event& e = events_[next_++];
@@ -177,10 +190,20 @@ void InputScript::apply(Engine& engine) {
             case Event::Kind::Release: in.push_widget_event({WidgetEvent::Kind::Release, e.name}); break;
             case Event::Kind::Message: engine.post_message(e.name, e.method, e.arg); break;
             case Event::Kind::FocusLost: in.lose_focus(); break;
-            case Event::Kind::Pad: in.set_controller_button(0, e.down); break;
-            case Event::Kind::PadAxis: in.set_stick(e.finger, e.value); break;
-            case Event::Kind::Touch: pointer(e.finger, e); break;
-            case Event::Kind::Mouse: pointer(-1, e); break;
+            case Event::Kind::Pad: in.set_pad_button(e.pad, e.down); break;
+            case Event::Kind::PadAxis: in.set_pad_axis(e.pad_axis, e.value); break;
+            case Event::Kind::Tilt: in.set_acceleration(e.vector, true); break;
+            case Event::Kind::Touch:
+                if (e.touch == Event::Touch::Down) in.pointer_down(e.finger, on_screen(e.vector));
+                else if (e.touch == Event::Touch::Move) in.pointer_move(e.finger, on_screen(e.vector));
+                else in.pointer_up(e.finger, on_screen(e.vector));
+                break;
+            case Event::Kind::Mouse:
+                if (e.touch == Event::Touch::Down) in.pointer_down(-1, on_screen(e.vector));
+                else if (e.touch == Event::Touch::Up) in.pointer_up(-1, on_screen(e.vector));
+                else in.pointer_move(-1, on_screen(e.vector));
+                break;
+            case Event::Kind::Scroll: in.add_scroll(e.value); break;
         }
     }
 }

@@ -31,6 +31,9 @@ const char* kEverything = R"({"events": [
     {"frame": 6, "key": "Up", "state": "up"},
     {"frame": 6, "pad": "South", "state": "up"},
     {"frame": 6, "focus": "lost"},
+    {"frame": 6, "tilt": [0.1, 0.2, -0.9]},
+    {"frame": 6, "scroll": -2},
+    {"frame": 7, "click": "Canvas/Pause"},
     {"frame": 7, "message": {"object": "Nobody", "method": "Hear", "arg": "1"}}]})";
 
 // Plays `script` for `frames` frames of varying length and gives back their recording.
