@@ -8,16 +8,18 @@
 #include "app/subsystems.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
+#include "engine/core/quality.h"
 #include "engine/platform/application.h"
-#include "engine/platform/input_recorder.h"
 #include "engine/platform/desktop_config.h"
+#include "engine/platform/input_recorder.h"
 #include "engine/platform/input_script.h"
 #include "game/common/play_settings.h"
 #include "game/course/autopilot.h"
 #include "game/course/level_contract.h"
 #include "game/frontend/store_manager.h"
-#include "game/records/level_run.h"
+#include "game/progress/data_utility.h"
 #include "game/props/shortcuts.h"
+#include "game/records/level_run.h"
 
 namespace app {
 
@@ -33,8 +35,8 @@ bool check_before_writing(const Options& o, const Platform& platform, std::strin
     for (auto& w : o.watches)
         if (!engine::Trace::check_watch(w, error)) return false;
     const std::pair<const char*, const std::string*> files[] = {
-        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}, {"--record", &o.record},
-        {"--replay", &o.replay}};
+        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}, {"--stats", &o.stats},
+        {"--record", &o.record}, {"--replay", &o.replay}};
     for (size_t i = 0; i < std::size(files); ++i)
         for (size_t j = i + 1; j < std::size(files); ++j)
             if (!files[i].second->empty() && !files[j].second->empty() &&
@@ -137,6 +139,11 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;
     running.vehicle = game::Store_Manager::current_vehicle_no;
     if (!engine.load_scene_now(options.scene)) return 1;
+    // The menu's choice, made before the first frame is drawn: the store keeps it for later scenes.
+    if (options.quality) {
+        engine::Quality::set_level(*options.quality);
+        if (game::data_utility::instance) game::data_utility::instance->quality_value = *options.quality;
+    }
     return std::nullopt;
 }
 
