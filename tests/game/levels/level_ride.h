@@ -79,7 +79,6 @@ struct Result {
     game::records::Medal medal = game::records::Medal::None;
     bool has_medal_times = false;
     bool next_unlocked = false;        // the level after this one is open (true for the last, which has none)
-    std::string next_level;            // what the completion named as the next level
     double seconds = 0;                // level time when the ride stopped
     std::string stopped_because;
     // Where the ride ended, for the message of a failing test.
@@ -262,7 +261,6 @@ inline Result ride(const Options& o) {
         int32_t* next = n >= 1 && n < 12 ? store->level_flag(n + 1) : nullptr;
         r.next_unlocked = next ? *next == 1 : n == 12;
     }
-    r.next_level = game::Game_Manager::next_level;
     app::finish_trace(running);
     return r;
 }
