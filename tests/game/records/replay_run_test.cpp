@@ -40,7 +40,7 @@ TEST(Replay, AnAutopilotRunOfLevel1AndItsReplayAreTheSameRunFrameByFrame) {
     const std::string replay = temp_path("level1_replay.json");
     const std::string ridden = temp_path("level1_ridden.jsonl");
     const std::string replayed = temp_path("level1_replayed.jsonl");
-    const int frames = 720;  // the autopilot finishes in about 9.5 s
+    const int frames = 4500;  // the autopilot finishes Level1 in about 64 s of riding
     std::string out;
     ASSERT_EQ(run_motocourse("--headless --autopilot --scene Level1 --fps 60 --frames " + std::to_string(frames) +
                                  " --record " + replay + " --trace " + ridden + watch_args(),
