@@ -20,6 +20,8 @@ const char* usage() {
            "  --screenshot FILE   save the last frame as PNG\n"
            "  --host desktop|none the host activity for ads and service pages\n"
            "  --data DIR          read scenes, sounds and fonts from DIR instead of the installed data\n"
+           "  --autopilot         ride the level along its course line with the player's inputs\n"
+           "  --check-scene NAME  check a level scene against what every level must hold; exit 0 if it does\n"
            "  --verbose           show the debug log on stderr too\n"
            "  --version           print the version and stop\n";
 }
@@ -103,6 +105,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             o.screenshot = v;
         } else if (std::strcmp(a, "--verbose") == 0) {
             o.verbose = true;
+        } else if (std::strcmp(a, "--autopilot") == 0) {
+            o.autopilot = true;
+        } else if (std::strcmp(a, "--check-scene") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.check_scene = v;
         } else if (std::strcmp(a, "--data") == 0) {
             const char* v = value(a);
             if (!v) return std::nullopt;

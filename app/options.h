@@ -23,6 +23,8 @@ struct Options {
     std::string host = "desktop";
     std::string data;  // --data: the one data folder to use; empty: look for it
     bool verbose = false;
+    bool autopilot = false;   // ride the level's course line with the player's inputs
+    std::string check_scene;  // check a level scene against what a level must hold, and stop
 };
 
 // Parses argv. On a bad option, writes why to `error` and returns nullopt; `--help` and `--version`

@@ -10,6 +10,8 @@
 #include "engine/core/output_file.h"
 #include "engine/platform/application.h"
 #include "engine/platform/input_script.h"
+#include "game/course/autopilot.h"
+#include "game/course/level_contract.h"
 #include "game/frontend/store_manager.h"
 
 namespace app {
@@ -70,6 +72,14 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     engine::Application::clear_quit();
     engine::Application::set_screen_size(platform.screen.value_or(engine::Application::kDefaultScreen));
 
+    // A check for authors: no window, no run, one line a fault, and the exit status says which.
+    if (!options.check_scene.empty()) {
+        auto faults = game::check_level_scene(engine, options.check_scene);
+        for (auto& f : faults) std::printf("%s\n", f.text().c_str());
+        if (faults.empty()) std::printf("%s: holds everything a level needs\n", options.check_scene.c_str());
+        return faults.empty() ? 0 : 1;
+    }
+
     if (!options.input.empty()) {
         auto script = engine::InputScript::load(options.input);
         if (!script) return 2;
@@ -87,6 +97,8 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     }
 
     if (!install_subsystems(engine, options, *data.found, platform)) return 1;
+    // After the devices, so that the rider's inputs are the frame's last word.
+    if (options.autopilot) engine.add_subsystem(std::make_unique<game::Autopilot>(engine));
 
     // The store's choice, as if the player had picked this vehicle before the level.
     if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;

@@ -47,6 +47,11 @@ public:
     bool is_active_and_enabled() const;
 
     // --- hooks -----------------------------------------------------------------------------------
+    // Once a scene or prefab file has set the component's values (its own and every override), before
+    // objects standing "at" others are placed and before anything wakes: derives what follows from
+    // the values (a generated course piece builds its mesh and moves its exit marker). A FieldError
+    // refuses the file, naming the component.
+    virtual void on_validate() {}
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}

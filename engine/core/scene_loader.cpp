@@ -1,6 +1,8 @@
 #include "engine/core/scene_loader.h"
 
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
@@ -171,7 +173,7 @@ void apply_override(Load& load, const Override& o) {
         } else {
             fail(ctx, "", "overrides", "no object '" + child_path + "'");
         }
-        std::string opath = join(o.path, child_path);
+        std::string opath = child_path.empty() ? o.path : join(o.path, child_path);
         if (!changes.is_object()) fail(ctx, opath, "overrides", "expected an object of component types");
         for (auto& [type, fields] : changes.items()) {
             if (type == "active") {
@@ -197,18 +199,57 @@ void apply_override(Load& load, const Override& o) {
     apply_fields(list);
 }
 
-void Load::finish() {
-    apply_fields(pending);
-    // An override may place its object "at" another, so placements come after every override.
-    for (auto& o : overrides) apply_override(*this, o);
-    for (auto& p : placements) {
+void validate(const std::vector<PendingFields>& pending) {
+    const Component* last = nullptr;
+    for (auto& p : pending) {
+        if (p.component == last) continue;
+        last = p.component;
+        try {
+            p.component->on_validate();
+        } catch (const FieldError& e) {
+            fail(*p.ctx, p.object_path, p.component->type_name(), e.what());
+        }
+    }
+}
+
+// Stands each object where its target stands. A target that is itself placed, or that sits under a
+// placed object, is placed first, so that a course can chain its pieces exit to entry in any order.
+void place_all(const std::vector<Placement>& placements) {
+    std::unordered_map<const SceneObject*, size_t> by_object;
+    for (size_t i = 0; i < placements.size(); ++i) by_object[placements[i].object] = i;
+    enum class State { Waiting, Placing, Placed };
+    std::vector<State> state(placements.size(), State::Waiting);
+
+    std::function<void(size_t)> place = [&](size_t i) {
+        if (state[i] == State::Placed) return;
+        const Placement& p = placements[i];
+        if (state[i] == State::Placing)
+            fail(*p.ctx, p.object_path, "transform.at", "objects stand at one another in a circle");
+        state[i] = State::Placing;
         SceneObject* target = p.ctx->names().find(p.target);
         if (!target) fail(*p.ctx, p.object_path, "transform.at", "no object '" + p.target + "'");
+        auto settle = [&](const Transform* t) {
+            for (; t; t = t->parent())
+                if (auto it = by_object.find(&t->object()); it != by_object.end() && it->second != i) place(it->second);
+        };
+        settle(p.object->transform().parent());
+        settle(&target->transform());
         Transform& tr = p.object->transform();
         const Transform& at = target->transform();
         const Quat rotation = at.rotation();
         tr.set_position_and_rotation(at.position() + rotation * tr.local_position(), rotation * tr.local_rotation());
-    }
+        state[i] = State::Placed;
+    };
+    for (size_t i = 0; i < placements.size(); ++i) place(i);
+}
+
+void Load::finish() {
+    apply_fields(pending);
+    for (auto& o : overrides) apply_override(*this, o);
+    validate(pending);
+    // An override may place its object "at" another, and a validated piece may move the marker
+    // another stands at, so placements come last.
+    place_all(placements);
 }
 
 // Reads one file into a load: its objects, their components and children, the prefabs it places

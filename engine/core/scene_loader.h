@@ -34,10 +34,12 @@
 //
 // "transform": {"at": PATH} stands the object where the object at PATH stands once every file is
 // read and every override applied; "position" and "rotation" beside it are an offset in that
-// object's frame.
+// object's frame. A target that stands "at" another is placed first, so a course chains its pieces
+// exit to entry ({"at": "Ramp1/Exit"}) in any order.
 //
-// Order of values: each component's own values, then the overrides of the file that placed it, then
-// those of the scene built on that file; placements last.
+// Order: each component's own values, then the overrides of the file that placed it, then those of
+// the scene built on that file; then every component's on_validate (a generated piece builds its
+// mesh and places its exit marker); placements last.
 
 #include <filesystem>
 #include <string>

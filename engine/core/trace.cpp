@@ -31,6 +31,12 @@ void Trace::write(nlohmann::ordered_json line) {
     out_.write(full.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
 }
 
+void Trace::event(const std::string& kind, const nlohmann::ordered_json& fields) {
+    nlohmann::ordered_json line{{"kind", kind}};
+    for (auto& [k, v] : fields.items()) line[k] = v;
+    write(std::move(line));
+}
+
 void Trace::scene(const std::string& name) { write({{"kind", "scene"}, {"name", name}}); }
 
 void Trace::host(const std::string& method, const std::vector<std::string>& args) {

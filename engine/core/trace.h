@@ -1,6 +1,7 @@
 #pragma once
 // The trace: one JSON object a line, each with "frame", "time" (unscaled seconds since start) and a
-// "kind": "log" (level, text), "scene" (name), "host" (method, args) and "watch" (path, value).
+// "kind": "log" (level, text), "scene" (name), "host" (method, args) and "watch" (path, value), and
+// kinds the game adds ("checkpoint": object, point).
 // The same scene, input and frame rate give the same trace byte for byte.
 
 #include <memory>
@@ -30,6 +31,8 @@ public:
     // names a type or field that does not exist.
     static bool check_watch(const std::string& spec, std::string* error);
 
+    // A line of the game's own `kind` with `fields` ("checkpoint": the bike passed one).
+    void event(const std::string& kind, const nlohmann::ordered_json& fields);
     void scene(const std::string& name);
     void host(const std::string& method, const std::vector<std::string>& args);
     void log(const char* level, const std::string& text);

@@ -1,6 +1,8 @@
 #include "game/level/checkpoint.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/trace.h"
 #include "engine/physics/collider.h"
 #include "game/common/scene_contract.h"
 #include "game/vehicle/bike_control.h"
@@ -17,6 +19,10 @@ void checkpoint::on_trigger_enter(engine::Collider& other) {
         bike->reposition_point = near_Checkpoint.get();
     else
         bike->spawn_point = near_Checkpoint.get();
+    // Every pass is on the record, so that a ride can be checked against the course's order.
+    if (auto* trace = object().engine().trace())
+        trace->event("checkpoint", {{"object", engine::write_object_path(&object()).get<std::string>()},
+                                    {"point", isReposition ? "reposition" : "spawn"}});
 }
 
 ENGINE_REGISTER_COMPONENT(checkpoint) {

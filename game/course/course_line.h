@@ -1,0 +1,57 @@
+#pragma once
+// The line a level's course is ridden along, for the autopilot: waypoints in riding order, each
+// with the speed to ride there and what the rider must do (boost, or wait for a moving platform or a
+// while). A waypoint on a course piece follows the piece's own centre line from entry to exit, so a
+// curve needs one waypoint, not a dozen.
+//
+//   {"name": "CourseLine", "components": [{"type": "CourseLine", "points": [
+//       {"at": "Deck1", "speed": 70},
+//       {"at": "Curve1", "speed": 40},
+//       {"at": "Lift/Approach", "speed": 20, "wait_for": "Lift/Platform", "wait_low": -0.2, "wait_high": 0.2},
+//       {"at": "Deck2", "speed": 90, "boost": true}]}]}
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/core/registry.h"
+#include "engine/core/transform.h"
+
+namespace game {
+
+struct CoursePoint {
+    engine::Ref<engine::Transform> at;        // the object the line passes; a piece: along its centre line
+    engine::Vec3 offset{0, 0, 0};             // m in the object's frame (a piece's: across and up its surface)
+    float speed = 40;                         // km/h as the bike shows it, here and along a piece
+    bool boost = false;                       // hold boost from here to the next point
+    engine::Ref<engine::Transform> wait_for;  // stop here until this object stands in the window below
+    float wait_low = -0.25f;                  // m: the window of wait_for's height, from this point's
+    float wait_high = 0.25f;
+    float wait_seconds = 0;                   // stop here this long
+};
+
+class CourseLine final : public engine::Component {
+    ENGINE_COMPONENT(CourseLine)
+public:
+    std::vector<CoursePoint> points;
+
+    // The line as the rider follows it, sampled about every 2 m.
+    struct Sample {
+        engine::Vec3 position;
+        float speed = 0;
+        bool boost = false;
+        int point = 0;    // index of the waypoint it belongs to
+        bool stop = false;  // a waypoint that waits
+    };
+    std::vector<Sample> samples() const;
+};
+
+}  // namespace game
+
+template <>
+struct engine::FieldTraits<game::CoursePoint> {
+    static void read(game::CoursePoint& v, const Json& j, LoadContext& ctx);
+    static Json write(const game::CoursePoint& v);
+};
