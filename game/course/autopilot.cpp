@@ -26,6 +26,7 @@ constexpr float kWheelbase = 1.4f;             // m, for the curve to the aim po
 constexpr float kNominalLock = 30;             // degrees of wheel turn at full steer, at low speed
 constexpr float kRelocate = 15;                // m off the line that means the bike was put elsewhere
 constexpr int kTouch = 77;                     // the finger that taps buttons
+constexpr float kCornering = 4.5f;             // m/s^2 of sideways pull the rider takes a bend with
 constexpr float kRadians = 57.29578f;
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
@@ -49,11 +50,14 @@ void Autopilot::scene_loaded() {
     line_owner_.reset();
     line_.clear();
     cumulative_.clear();
+    corner_speed_.clear();
     searched_ = false;
     located_ = false;
+    have_heading_ = false;
+    steer_trim_ = 0;
     waits_done_.clear();
     waiting_ = -1;
-    stuck_ = backing_ = tap_cooldown_ = 0;
+    stuck_ = backing_ = turning_ = tap_cooldown_ = 0;
     tap_release_ = 0;
 }
 
@@ -75,6 +79,19 @@ bool Autopilot::find_line() {
         engine::log::warning("autopilot: the course line has fewer than two points");
         line_.clear();
         return false;
+    }
+    // How sharp the line bends at each sample, over a few metres either side: v^2 = pull x radius.
+    corner_speed_.assign(line_.size(), 1e9f);
+    for (size_t i = 0; i < line_.size(); ++i) {
+        size_t a = i, b = i;
+        while (a > 0 && cumulative_[i] - cumulative_[a] < 3) --a;
+        while (b + 1 < line_.size() && cumulative_[b] - cumulative_[i] < 3) ++b;
+        if (a == i || b == i || a + 1 > i || b < i + 1) continue;
+        const float turn = std::abs(signed_angle(line_[i].position - line_[a].position, line_[b].position - line_[i].position));
+        const float length = cumulative_[b] - cumulative_[a];
+        if (turn < 1 || length < 1e-3f) continue;
+        const float radius = length / (turn / kRadians);
+        corner_speed_[i] = std::sqrt(kCornering * radius) * kKmhPerMetrePerSecond;
     }
     return true;
 }
@@ -110,10 +127,27 @@ void Autopilot::begin_frame() {
     apply(c);
 }
 
+// A stick reads nothing inside its dead zone, so a small request is given as the smallest push the
+// stick does read, on just enough frames that it averages out to the request: the way a thumb
+// feathers a stick.
+float Autopilot::feather(int axis, float value) {
+    constexpr float kPush = 0.2f;  // just past the stick's dead zone
+    float& owed = feathered_[axis];
+    if (std::abs(value) >= kPush) {
+        owed = 0;
+        return value;
+    }
+    owed += value;
+    if (std::abs(owed) < kPush / 2) return 0;
+    const float push = owed > 0 ? kPush : -kPush;
+    owed -= push;
+    return push;
+}
+
 void Autopilot::apply(const Command& c) {
     auto& in = engine_.input();
-    in.set_stick(0, c.steer);
-    in.set_stick(1, c.throttle);
+    in.set_stick(0, feather(0, c.steer));
+    in.set_stick(1, feather(1, c.throttle));
     in.set_controller_button(0, c.hold);
     in.set_key(engine::Key::LeftShift, c.boost);
 }
@@ -175,12 +209,13 @@ Vec3 Autopilot::point_at(float distance) const {
 // The speed to ride now: the line's own here, and no more than lets the bike brake down to every
 // slower point ahead (a waypoint that waits asks for a stop).
 float Autopilot::allowed_speed(float) const {
-    float allowed = line_[segment_].speed;
+    float allowed = std::min(line_[segment_].speed, corner_speed_[segment_]);
     for (size_t j = segment_ + 1; j < line_.size(); ++j) {
         const float d = cumulative_[j] - along_;
         if (d > 120) break;
-        const bool stop = line_[j].stop && !waits_done_.count(static_cast<int>(j));
-        const float v = (stop ? 0.0f : line_[j].speed) / kKmhPerMetrePerSecond;
+        // The line ends where the bike should stand: it stops there.
+        const bool stop = (line_[j].stop && !waits_done_.count(static_cast<int>(j))) || j + 1 == line_.size();
+        const float v = (stop ? 0.0f : std::min(line_[j].speed, corner_speed_[j])) / kKmhPerMetrePerSecond;
         const float reach = std::sqrt(v * v + 2 * kDeceleration * std::max(0.0f, d - (stop ? 1.5f : 0.0f)));
         allowed = std::min(allowed, reach * kKmhPerMetrePerSecond);
     }
@@ -242,17 +277,41 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
         stuck_ = 0;
     }
 
-    // Aim at a point ahead on the line; the pursuit curve to it, as a share of the lock available at
-    // this speed (the bike gives less lock the faster it goes).
+    // Aim at a point ahead on the line. The curve to it asks for a turn rate; its geometry gives the
+    // steering to start from, as a share of the lock the bike has at this speed (less, the faster it
+    // goes), and the error between the asked and the measured turn rate trims it.
     const float v = speed / kKmhPerMetrePerSecond;
-    const float look = std::clamp(3.5f + 0.45f * v, 4.0f, 22.0f);
+    const float look = std::clamp(3.5f + 0.35f * v, 4.0f, 18.0f);
     const Vec3 aim = point_at(along_ + look);
     const float alpha = signed_angle(forward, aim - position);
     const float distance = std::max(1.0f, glm::length(flat(aim - position)));
-    const float wheel = std::atan(2 * kWheelbase * std::sin(alpha / kRadians) / distance) * kRadians;
+    const float curvature = 2 * std::sin(alpha / kRadians) / distance;  // 1/m, positive to the right
+    const float wheel = std::atan(curvature * kWheelbase) * kRadians;
     const float lock = kNominalLock / std::max(1.0f, speed / kNominalLock);
-    c.steer = std::clamp(wheel / lock, -1.0f, 1.0f);
-    if (std::abs(alpha) > 100) c.steer = alpha > 0 ? 1.0f : -1.0f;  // facing away: turn round
+    const float heading = std::atan2(forward.x, forward.z) * kRadians;
+    float rate = 0;  // degrees per second, positive turning right
+    if (have_heading_ && dt > 0) rate = std::remainder(heading - last_heading_, 360.0f) / dt;
+    last_heading_ = heading;
+    have_heading_ = true;
+    const float wanted_rate = curvature * v * kRadians;
+    const float rate_error = wanted_rate - rate;
+    // Learn only with the wheels down and rolling: in the air the heading tells nothing of the steering.
+    if (bike.grounded && v > 2 && dt > 0) steer_trim_ = std::clamp(steer_trim_ + 0.004f * rate_error * dt, -0.6f, 0.6f);
+    if (std::abs(wanted_rate) < 2) steer_trim_ *= std::max(0.0f, 1 - 2 * dt);  // straight: let it go
+    c.steer = std::clamp(wheel / lock + 0.006f * rate_error + steer_trim_, -1.0f, 1.0f);
+    // Facing away from the line (spun round by a knock): turn back as a rider does on a narrow deck,
+    // forward on full lock, then back on the other lock, until the line is ahead again.
+    const bool facing_away = std::abs(alpha) > 100;
+    if (facing_away) {
+        c.steer = alpha > 0 ? 1.0f : -1.0f;
+        turning_ += dt;
+        if (turning_ > 1.5f && backing_ <= 0) {
+            backing_ = 1.0f;
+            turning_ = 0;
+        }
+    } else {
+        turning_ = 0;
+    }
 
     if (backing_ > 0) {
         backing_ -= dt;
@@ -263,7 +322,8 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
         return;
     }
 
-    const float error = wanted - speed;
+    const float target = facing_away ? std::min(wanted, 8.0f) : wanted;
+    const float error = target - speed;
     c.doing = "riding";
     if (error >= -3) {
         c.throttle = std::clamp(0.3f + 0.06f * error, 0.0f, 1.0f);
@@ -271,7 +331,7 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
         c.doing = "braking";
         c.throttle = -std::clamp(-error * 0.05f, 0.2f, 1.0f);
     }
-    if (wanted < 1 && speed < 3) {
+    if (target < 1 && speed < 3) {
         c.throttle = 0;
         c.hold = true;
     }

@@ -4,11 +4,13 @@
 // Shift key for boost, and a tap of the respawn button when the offer comes up. It never moves the
 // bike by any other means, so a course it finishes is a course a player can finish.
 //
-// Closed loop, so that it keeps working while the bike's handling is tuned: it steers at a point
-// some way ahead on the line (nearer at low speed, further at high speed), converting the curve to
-// that point into a steering input; it opens and closes the throttle on the error to the speed the
-// line asks for, braking early enough for slower points ahead; it stops at waypoints that wait and
-// goes on once their platform is in place or their time is up; it backs out when it is stuck.
+// Closed loop, so that it keeps working while the bike's handling is tuned: it aims at a point some
+// way ahead on the line (nearer at low speed, further at high speed) and asks for the turn rate that
+// the curve to that point needs; the steering follows the error between that rate and the rate the
+// bike really turns at, so a bike that steers less than its geometry promises gets more lock. The
+// throttle follows the error to the speed the line asks for, no faster than its bends allow, braking
+// early enough for slower points ahead. It stops at waypoints that wait and goes on once their
+// platform is in place or their time is up, and backs out when it is stuck.
 
 #include <memory>
 #include <set>
@@ -59,11 +61,13 @@ private:
     bool wait_is_over(int sample);
     void tap_button(const char* method);
     void apply(const Command& c);
+    float feather(int axis, float value);
 
     engine::Engine& engine_;
     engine::Ref<CourseLine> line_owner_;
     std::vector<CourseLine::Sample> line_;
     std::vector<float> cumulative_;  // m along the line, level, at each sample
+    std::vector<float> corner_speed_;  // km/h a bend allows at each sample
     bool searched_ = false;
 
     size_t segment_ = 0;
@@ -75,12 +79,19 @@ private:
     int waiting_ = -1;
     float waited_ = 0;
 
+    // The steering loop: what the bike's heading did last frame, and what the line asked of it.
+    float last_heading_ = 0;
+    bool have_heading_ = false;
+    float steer_trim_ = 0;  // learnt share of lock the bike needs beyond the curve's geometry
+
     float stuck_ = 0;
     float backing_ = 0;
+    float turning_ = 0;  // s spent turning back towards the line on one lock
     int tap_release_ = 0;     // frames until the tapped pointer lifts
     engine::Vec2 tap_point_{0, 0};
     float tap_cooldown_ = 0;  // s before the next tap
     Command command_;
+    float feathered_[2] = {0, 0};  // what small stick requests still owe, per axis
 };
 
 }  // namespace game

@@ -164,6 +164,14 @@ TEST(LevelContract, EveryShippedLevelHoldsWhatALevelNeeds) {
     EXPECT_GE(levels, 1);
 }
 
+// The level the authoring guide walks through holds what a level needs, under a level's name.
+TEST(LevelContract, TheGuidesWorkedExampleIsALevel) {
+    testing_support::TestEngine e;
+    const std::string file = std::string(MOTO_TEST_DATA) + "/scenes/ExampleLevel.json";
+    auto doc = Json::parse(testing_support::read_file(file));
+    for (auto& f : game::check_level_json(e.get(), doc, "Level2", file)) ADD_FAILURE() << f.text();
+}
+
 // The same check for authors, with its answer in the exit status.
 TEST(LevelContract, TheCheckSceneOptionAnswersInItsExitStatus) {
     std::string out;
