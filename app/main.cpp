@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
         float real_dt = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.frame(options.fps ? fixed_dt : real_dt);
+        // A trace that could not be written whole ends the run; finish_trace says why.
+        if (running.trace && !running.trace->ok()) break;
         // A headless run at real time still paces itself like a 60 Hz display.
         if (options.headless && !options.fps) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }

@@ -147,9 +147,4 @@ bool PhoneGame::running() const {
     return engine_ != nullptr;
 }
 
-bool PhoneGame::paused() const {
-    std::lock_guard lock(mutex_);
-    return paused_;
-}
-
 }  // namespace phone

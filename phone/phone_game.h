@@ -54,7 +54,6 @@ public:
     int stop();
 
     bool running() const;
-    bool paused() const;
 
 private:
     using Clock = std::chrono::steady_clock;

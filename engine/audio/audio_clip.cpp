@@ -4,6 +4,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "engine/audio/al_context.h"
@@ -34,22 +36,17 @@ void al_context::release_buffers() {
     for (auto* c : clips) release_clip_buffer(*c);
 }
 
-std::shared_ptr<AudioClip> AudioClip::load(const std::filesystem::path& file) {
-    const std::string where = "audio clip '" + file.string() + "'";
-    SF_INFO info{};
-    SNDFILE* f = sf_open(file.string().c_str(), SFM_READ, &info);
-    if (!f) {
-        log::error(where + " is not a sound file that can be read: " + sf_strerror(nullptr));
-        return nullptr;
-    }
+namespace {
+
+// Reads what `f` holds in blocks up to the end rather than trusting the header's frame count, and
+// refuses what no game sound needs: a damaged header must not make us allocate without bound.
+std::shared_ptr<AudioClip> read_clip(SNDFILE* f, const SF_INFO& info, const std::string& where, std::string name) {
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0) {
         sf_close(f);
         log::error(where + " must hold mono or stereo samples (it has " + std::to_string(info.channels) +
                    " channels, " + std::to_string(static_cast<long long>(info.frames)) + " frames)");
         return nullptr;
     }
-    // Read in blocks up to the end rather than trusting the header's frame count, and refuse what
-    // no game sound needs: a damaged header must not make us allocate without bound.
     constexpr sf_count_t kBlock = 16384;
     const sf_count_t max_frames = static_cast<sf_count_t>(info.samplerate) * 60 * 20;
     std::vector<short> samples;
@@ -70,7 +67,62 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::filesystem::path& file) {
         log::error(where + " holds no readable samples");
         return nullptr;
     }
-    return from_samples(file.filename().string(), std::move(samples), info.channels, info.samplerate);
+    return AudioClip::from_samples(std::move(name), std::move(samples), info.channels, info.samplerate);
+}
+
+// libsndfile's reads from a block of memory.
+struct MemoryFile {
+    std::string_view bytes;
+    sf_count_t at = 0;
+};
+SF_VIRTUAL_IO memory_io() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* m) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(m)->bytes.size()); };
+    io.seek = [](sf_count_t offset, int whence, void* m) {
+        auto* f = static_cast<MemoryFile*>(m);
+        const sf_count_t size = static_cast<sf_count_t>(f->bytes.size());
+        const sf_count_t base = whence == SEEK_CUR ? f->at : whence == SEEK_END ? size : 0;
+        if (offset > size || offset < -size) return sf_count_t{-1};
+        const sf_count_t to = base + offset;
+        if (to < 0 || to > size) return sf_count_t{-1};
+        return f->at = to;
+    };
+    io.read = [](void* ptr, sf_count_t count, void* m) {
+        auto* f = static_cast<MemoryFile*>(m);
+        const sf_count_t n = std::clamp<sf_count_t>(count, 0, static_cast<sf_count_t>(f->bytes.size()) - f->at);
+        std::memcpy(ptr, f->bytes.data() + f->at, static_cast<size_t>(n));
+        f->at += n;
+        return n;
+    };
+    io.write = [](const void*, sf_count_t, void*) { return sf_count_t{0}; };
+    io.tell = [](void* m) { return static_cast<MemoryFile*>(m)->at; };
+    return io;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::load(const std::filesystem::path& file) {
+    const std::string where = "audio clip '" + file.string() + "'";
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.string().c_str(), SFM_READ, &info);
+    if (!f) {
+        log::error(where + " is not a sound file that can be read: " + sf_strerror(nullptr));
+        return nullptr;
+    }
+    return read_clip(f, info, where, file.filename().string());
+}
+
+std::shared_ptr<AudioClip> AudioClip::decode(std::string_view bytes, const std::string& name) {
+    const std::string where = "audio clip '" + name + "'";
+    MemoryFile memory{bytes};
+    SF_VIRTUAL_IO io = memory_io();
+    SF_INFO info{};
+    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (!f) {
+        log::error(where + " is not a sound file that can be read: " + sf_strerror(nullptr));
+        return nullptr;
+    }
+    return read_clip(f, info, where, name);
 }
 
 std::shared_ptr<AudioClip> AudioClip::from_samples(std::string name, std::vector<short> samples, int channels,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -11,6 +12,8 @@ namespace engine {
 class AudioClip {
 public:
     static std::shared_ptr<AudioClip> load(const std::filesystem::path& file);  // logs and null on failure
+    // The same from the bytes of a sound file in memory; `name` names it in the clip and the log.
+    static std::shared_ptr<AudioClip> decode(std::string_view bytes, const std::string& name);
     static std::shared_ptr<AudioClip> from_samples(std::string name, std::vector<short> samples, int channels,
                                                    int sample_rate);
     ~AudioClip();

@@ -4,6 +4,10 @@
 //   co_await wait_seconds(1.5f);  // resumes after 1.5 s of scaled time
 // and is started by name with Component::start_sequence. The engine resumes waiting sequences once
 // per frame, after the updates.
+//
+// Keep sequences non-static member functions (of a component, or of a function object): clang cannot
+// build a free or static coroutine function when both its function sanitizer and the fuzzer's coverage
+// instrument it ("Cannot represent a difference across sections"), and the fuzz build has both.
 
 #include <coroutine>
 #include <exception>

@@ -336,12 +336,6 @@ void JavaClass::pin(const std::string& name) {
     p.classes.emplace(key, global);
 }
 
-int JavaClass::pinned() {
-    auto& p = pins();
-    std::lock_guard lock(p.mutex);
-    return static_cast<int>(p.classes.size());
-}
-
 JavaObject JavaClass::static_object_field(const std::string& field, const std::string& type) const {
     JNIEnv* e = env();
     const std::string what = name_ + "." + field;

@@ -110,9 +110,8 @@ public:
     // any thread later. A library loaded by an app pins its classes in JNI_OnLoad, while the app's
     // class loader is current: on Android, FindClass from a thread that the VM attached later sees
     // only the system class loader. Throws JavaError.
+    // Pinned classes are not counted in GlobalRef::live.
     static void pin(const std::string& name);
-    // Classes pinned so far (they are not counted in GlobalRef::live).
-    static int pinned();
 
     jclass get() const { return static_cast<jclass>(ref_.get()); }
     const std::string& name() const { return name_; }

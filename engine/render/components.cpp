@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/core/data_file.h"
@@ -74,11 +75,41 @@ ENGINE_REGISTER_COMPONENT(TrailRenderer) {
 
 // --- Texture ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The game's images are PNG files, and only PNG files whose chunks fit in them go on to the decoder:
+// stb takes a chunk's length on trust and allocates for it before it reads, so a file of 100 bytes
+// could make it ask for gigabytes (found by fuzzing).
+bool png_that_fits(std::string_view b, std::string* error) {
+    if (b.size() < 8 || b.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+        *error = "could not be read (not a PNG image)";
+        return false;
+    }
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    for (size_t at = 8; at + 12 <= b.size();) {
+        const uint32_t length = be32(at);
+        if (length > b.size() - at - 12) {
+            *error = "could not be read (a PNG chunk is longer than the file)";
+            return false;
+        }
+        if (b.substr(at + 4, 4) == "IEND") break;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Texture::decode(std::string_view bytes, std::string* error) {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         *error = "is too large";
         return nullptr;
     }
+    if (!png_that_fits(bytes, error)) return nullptr;
     auto data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;

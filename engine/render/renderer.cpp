@@ -17,6 +17,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/components.h"
 #include "engine/render/quality_settings.h"
+#include "engine/render/scene_look.h"
 
 namespace engine {
 
@@ -568,7 +569,9 @@ void Renderer::Impl::render_frame() {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    Color bg = cameras.empty() ? Color{0, 0, 0, 1} : cameras.front()->backgroundColor;
+    const SceneLook* look = SceneLook::active();
+    const Environment environment = look ? static_cast<const Environment&>(*look) : this->environment;
+    Color bg = cameras.empty() ? Color{0, 0, 0, 1} : environment.sky.a > 0 ? environment.sky : cameras.front()->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -711,9 +714,9 @@ void Renderer::Impl::render_frame() {
             Mat4 view = cam->view_matrix();
             Mat4 view_proj = proj * view;
             Vec3 cam_pos = cam->transform().position();
-            const float fog_density = environment.fog_density >= 0 ? environment.fog_density : 1.98f / std::max(draw_distance, 1.0f);
-            Color bgc = cam->backgroundColor;
-            Vec3 zenith = rgb(bgc);
+            // Thinner fog would let meshes pop in at the draw distance.
+            const float fog_density = std::max(environment.fog_density, 1.98f / std::max(draw_distance, 1.0f));
+            Vec3 zenith = rgb(environment.sky.a > 0 ? environment.sky : cam->backgroundColor);
             Vec3 horizon = glm::mix(zenith, rgb(environment.horizon), environment.horizon_blend);
             Vec3 fog_linear = horizon * horizon;
 

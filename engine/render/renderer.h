@@ -32,13 +32,15 @@ public:
     };
     const Stats& stats() const;
 
-    // The look of the world around the course.
+    // The look of the world around the course; a scene's SceneLook (scene_look.h) takes its place
+    // while one is enabled.
     struct Environment {
+        Color sky{0, 0, 0, 0};                   // overhead; with alpha 0 each camera's background colour
         Color horizon{0.86f, 0.87f, 0.84f, 1};  // sky at the horizon and the fog's colour
         float horizon_blend = 0.65f;             // how far the horizon fades from the camera's background colour
         Color ambient_sky{0.42f, 0.48f, 0.58f, 1};
         Color ambient_ground{0.30f, 0.27f, 0.22f, 1};
-        float fog_density = -1;                  // per m; below 0: chosen from the draw distance
+        float fog_density = -1;                  // per m; never thinner than hides the draw distance's edge
     };
     Environment& environment();
 

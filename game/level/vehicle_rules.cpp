@@ -16,7 +16,7 @@ Game_Manager& manager_on(const engine::Ref<engine::SceneObject>& game_manager) {
     return *manager;
 }
 
-engine::Task respawn_after_fall(engine::Ref<engine::SceneObject> game_manager) {
+engine::Task RespawnAfterFall::operator()(engine::Ref<engine::SceneObject> game_manager) const {
     float i = 0;
     while (i < 20) {
         i += 0.5f;
@@ -25,7 +25,7 @@ engine::Task respawn_after_fall(engine::Ref<engine::SceneObject> game_manager) {
     manager_on(game_manager).respawn_vehicle();
 }
 
-engine::Task release_after_hold(engine::Ref<engine::RigidBody> body) {
+engine::Task ReleaseAfterHold::operator()(engine::Ref<engine::RigidBody> body) const {
     int j = 0;
     while (j < 8) {
         ++j;

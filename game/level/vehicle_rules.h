@@ -19,11 +19,20 @@ class Game_Manager;
 // The controller on the vehicle's "Game_Manager" object; a missing-reference error without one.
 Game_Manager& manager_on(const engine::Ref<engine::SceneObject>& game_manager);
 
+// The two sequences are function objects, so that they are member functions as every sequence must
+// be (engine/core/coroutine.h); they are called as functions all the same.
+
 // Forty zero-length waits (half steps counted to 20), then a respawn request.
-engine::Task respawn_after_fall(engine::Ref<engine::SceneObject> game_manager);
+struct RespawnAfterFall {
+    engine::Task operator()(engine::Ref<engine::SceneObject> game_manager) const;
+};
+inline constexpr RespawnAfterFall respawn_after_fall{};
 
 // Eight zero-length waits, then the body is dynamic again.
-engine::Task release_after_hold(engine::Ref<engine::RigidBody> body);
+struct ReleaseAfterHold {
+    engine::Task operator()(engine::Ref<engine::RigidBody> body) const;
+};
+inline constexpr ReleaseAfterHold release_after_hold{};
 
 // One physics step inside `volume`: off-course volumes add the step to `time_inside`, and past 5 s
 // every step asks the level for a respawn.

@@ -68,7 +68,7 @@ TEST(Numbers, ConversionsAndSumsSaturateAtTheEndsOfTheRange) {
     struct Case {
         float in;
         int out;
-    } casts[] = {{NAN, 0},           {INFINITY, kMax}, {-INFINITY, kMin}, {1e39f, kMax},     {2147483648.0f, kMax},
+    } casts[] = {{NAN, 0},           {INFINITY, kMax}, {-INFINITY, kMin}, {std::numeric_limits<float>::max(), kMax},     {2147483648.0f, kMax},
                  {2147483520.0f, 2147483520},          {-2147483648.0f, kMin},                {-2.9f, -2}, {2.9f, 2}};
     for (auto& c : casts) EXPECT_EQ(engine::saturating_cast<int>(c.in), c.out) << c.in;
     EXPECT_EQ(engine::saturating_cast<unsigned>(-5.0), 0u);

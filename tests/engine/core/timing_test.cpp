@@ -30,6 +30,10 @@ public:
             ++resumes;
         }
     }
+    engine::Task one_second() {
+        co_await engine::wait_seconds(1.0f);
+        ended_at = engine::Engine::current().frame_count();
+    }
 };
 
 struct CounterCase {
@@ -88,15 +92,9 @@ TEST(Sequences, StoppingANameOrAllTouchesOnlyThatComponent) {
 TEST(Sequences, WaitSecondsUsesScaledTime) {
     testing_support::TestEngine e;
     auto& c = e->create_object("C").add_component<Counter>();
-    struct Local {
-        static engine::Task wait(Counter& c) {
-            co_await engine::wait_seconds(1.0f);
-            c.ended_at = engine::Engine::current().frame_count();
-        }
-    };
     e->set_time_scale(0.5f);
     const long long start = e->frame_count();
-    c.start_sequence("w", Local::wait(c));
+    c.start_sequence("w", c.one_second());
     e.frames(200, 0.02f);  // 0.01 s of game time a frame: due after 100 frames
     EXPECT_EQ(c.ended_at - start, 100);
 }

@@ -296,4 +296,11 @@ TEST(Textures, ImagesLargerThanTheLimitAreRefusedBeforeTheirPixelsAreRead) {
     EXPECT_NE(error.find("could not be read"), std::string::npos) << error;  // past what the decoder takes
     EXPECT_EQ(engine::Texture::decode(png_header(64, 64), &error), nullptr);
     EXPECT_NE(error.find("could not be decoded"), std::string::npos) << error;  // within the limit, no pixels
+
+    // A chunk that claims a gigabyte the file does not hold: the decoder would allocate it first.
+    std::string claims = png_header(64, 64) + std::string("\x40\x00\x00\x00IDAT", 8) + std::string(40, 'x');
+    EXPECT_EQ(engine::Texture::decode(claims, &error), nullptr);
+    EXPECT_EQ(error, "could not be read (a PNG chunk is longer than the file)");
+    EXPECT_EQ(engine::Texture::decode("GIF89a", &error), nullptr);
+    EXPECT_EQ(error, "could not be read (not a PNG image)");
 }

@@ -2,6 +2,7 @@
 // belong, the layered camera draws on top, the sun casts a shadow.
 
 #include "engine/core/quality.h"
+#include "engine/render/scene_look.h"
 #include "render_scene.h"
 
 // The sanitizer build checks for leaks at exit. Mesa's shader compiler (LLVM) and D-Bus, which SDL
@@ -155,6 +156,61 @@ TEST(WindowScene, ParticlesTrailsAndPointLightsShow) {
     EXPECT_LT(glm::length(skid) + 0.3f, glm::length(gap)) << "the mark is dark and stops where the trail was off";
     EXPECT_GT(lit.x, unlit.x + 0.15f) << "the point light reddens the ground near it";
     EXPECT_NEAR(unlit.x, unlit.y, 0.05f);
+}
+
+}  // namespace
+}  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// A scene's look: its sky overhead and at the horizon, fog that swallows the far end of the course
+// into the horizon's colour and the light in the shade; off again when the look goes.
+TEST(WindowScene, ASceneLookColoursTheSkyTheFogAndTheShadeWhileItIsThere) {
+    WindowedEngine w;
+    REQUIRE_WINDOW(w);
+    Engine& e = w.engine();
+    TestScene scene(e);
+    box(e, "Far", {0, 2, 150}, {30, 12, 1}, {0.1f, 0.2f, 0.9f, 1});
+    // The blue box's face towards the camera is turned from the sun: ambient light only.
+    const Vec3 shade_point{1.6f, 0.5f, -0.5f};
+    const Vec3 far_point{0, 4, 149};
+    w.frames(1);
+    ASSERT_TRUE(Quality::set_level(5));
+    Image plain = w.shot("look_plain.png");
+
+    SceneObject& holder = e.create_object("Look");
+    auto& look = holder.add_component<SceneLook>();
+    look.sky = {0.9f, 0.35f, 0.1f, 1};
+    look.horizon = {0.2f, 0.9f, 0.3f, 1};
+    look.ambient_sky = {0.9f, 0.9f, 0.9f, 1};
+    look.ambient_ground = {0.9f, 0.9f, 0.9f, 1};
+    look.fog_density = 0.02f;
+    Image looked = w.shot("look_on.png");
+
+    Vec3 sky = looked.mean(0.3f, 0.02f, 0.6f, 0.06f);
+    EXPECT_GT(sky.x, sky.z + 0.3f) << "an orange sky overhead: " << sky.x << " " << sky.y << " " << sky.z;
+    Vec3 far = looked.at_viewport(scene.cam->WorldToViewportPoint(far_point));
+    EXPECT_GT(far.y, far.z + 0.2f) << "the far box is lost in the green haze: " << far.x << " " << far.y << " " << far.z;
+    Vec3 far_plain = plain.at_viewport(scene.cam->WorldToViewportPoint(far_point));
+    EXPECT_GT(far_plain.z, far_plain.y) << "without the look it shows blue through the thin fog";
+    EXPECT_GT(glm::length(looked.at_viewport(scene.cam->WorldToViewportPoint(shade_point))),
+              glm::length(plain.at_viewport(scene.cam->WorldToViewportPoint(shade_point))) + 0.1f)
+        << "brighter ambient light lifts the shade";
+
+    // Thin fog is not allowed to let the far meshes pop in at the draw distance of a low level.
+    look.fog_density = 0;
+    ASSERT_TRUE(Quality::set_level(0));
+    Image low = w.shot("look_low.png");
+    Vec3 far_low = low.at_viewport(scene.cam->WorldToViewportPoint(far_point));
+    EXPECT_GT(far_low.y, far_low.z) << "at level 0 the draw distance's fog still hides the box's edge";
+    ASSERT_TRUE(Quality::set_level(5));
+
+    e.destroy(holder);
+    w.frames(1);
+    Image after = w.shot("look_gone.png");
+    Vec3 sky_after = after.mean(0.3f, 0.02f, 0.6f, 0.06f);
+    EXPECT_GT(sky_after.z, sky_after.x) << "the camera's blue sky is back";
 }
 
 }  // namespace
