@@ -61,6 +61,7 @@ private:
     bool wait_is_over(int sample);
     void tap_button(const char* method);
     void apply(const Command& c);
+    void report(const engine::SceneObject* bike, float speed);
     float feather(int axis, float value);
 
     engine::Engine& engine_;
@@ -78,6 +79,9 @@ private:
     std::set<int> waits_done_;
     int waiting_ = -1;
     float waited_ = 0;
+    float last_height_ = 0;      // of the waited-for object, the frame before
+    bool has_last_height_ = false;
+    std::string last_doing_;     // what the trace was last told
 
     // The steering loop: what the bike's heading did last frame, and what the line asked of it.
     float last_heading_ = 0;

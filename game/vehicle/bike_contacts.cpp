@@ -18,6 +18,12 @@ void BikeControl::on_collision_enter(const engine::Collision& collision) {
         if (auto* crash = bikeSounds.lowCrash.get()) crash->Play();
 }
 
+// The finish is a gate the bike rides through: entering its trigger counts as touching it.
+void BikeControl::on_trigger_enter(engine::Collider& other) {
+    if (other.object().tag() == contract::kLevelFinishTag)
+        manager_on(game_manager).current_Status = GameStatus::Game_Complete;
+}
+
 engine::Task BikeControl::reset_delay() { return respawn_after_fall(game_manager); }
 
 void BikeControl::on_trigger_stay(engine::Collider& other) { off_course_stay(time_, other); }

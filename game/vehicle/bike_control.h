@@ -211,6 +211,7 @@ public:
     // "WorldBounds" asks for a respawn 40 frames on; "LevelFinish" completes the level; any other
     // contact plays the impact sound. Over 5 s inside "ContBounds" asks for a respawn every step.
     void on_collision_enter(const engine::Collision& collision) override;
+    void on_trigger_enter(engine::Collider& other) override;
     void on_trigger_stay(engine::Collider& other) override;
     void on_trigger_exit(engine::Collider& other) override;
     engine::Task reset_delay();
