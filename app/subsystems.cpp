@@ -44,6 +44,7 @@ engine::UiFonts fonts_in(const std::filesystem::path& data) {
     std::error_code ec;
     if (std::filesystem::exists(data / "fonts" / "DejaVuSans.ttf", ec)) fonts.regular = data / "fonts" / "DejaVuSans.ttf";
     if (std::filesystem::exists(data / "fonts" / "DejaVuSans-Bold.ttf", ec)) fonts.bold = data / "fonts" / "DejaVuSans-Bold.ttf";
+    if (std::filesystem::exists(data / "fonts" / "wqy-microhei.ttc", ec)) fonts.fallback = data / "fonts" / "wqy-microhei.ttc";
     return fonts;
 }
 

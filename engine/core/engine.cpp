@@ -323,29 +323,33 @@ std::optional<std::filesystem::path> Engine::find_content(const std::filesystem:
     return std::nullopt;
 }
 
-bool Engine::valid_scene_name(std::string_view name, std::filesystem::path* file) const {
+namespace {
+bool refuse(const std::string& why, std::string* reason) {
+    log::error(why);
+    if (reason) *reason = why;
+    return false;
+}
+}  // namespace
+
+bool Engine::valid_scene_name(std::string_view name, std::filesystem::path* file, std::string* reason) const {
     std::string n(name);
-    if (n.empty()) {
-        log::error("cannot load a scene without a name");
-        return false;
-    }
-    if (!is_plain_content_name(n)) {
-        log::error("scene name '" + n + "' is not a plain name");
-        return false;
-    }
+    if (n.empty()) return refuse("cannot load a scene without a name", reason);
+    if (!is_plain_content_name(n)) return refuse("scene name '" + n + "' is not a plain name", reason);
     auto f = find_content(std::filesystem::path("scenes") / (n + ".json"));
-    if (!f) {
-        log::error("scene '" + n + "' not found");
-        return false;
-    }
+    if (!f) return refuse("scene '" + n + "' not found", reason);
     *file = *f;
     return true;
 }
 
-void Engine::load_scene(std::string_view name) {
+void Engine::load_scene(std::string_view name, SceneLoadFailed on_failure) {
     std::filesystem::path file;
-    if (!valid_scene_name(name, &file)) return;
+    std::string reason;
+    if (!valid_scene_name(name, &file, &reason)) {
+        if (on_failure) on_failure(reason);
+        return;
+    }
     pending_scene_ = std::string(name);
+    pending_scene_failed_ = std::move(on_failure);
 }
 
 bool Engine::load_scene_now(std::string_view name) {
@@ -354,19 +358,15 @@ bool Engine::load_scene_now(std::string_view name) {
     return load_scene_file(std::string(name));
 }
 
-bool Engine::load_scene_file(const std::string& name) {
+bool Engine::load_scene_file(const std::string& name, std::string* reason) {
     auto file = find_content(std::filesystem::path("scenes") / (name + ".json"));
-    if (!file) {
-        log::error("scene '" + name + "' not found");
-        return false;
-    }
+    if (!file) return refuse("scene '" + name + "' not found", reason);
     std::vector<SceneObject*> built;
     try {
         SceneLoader loader(*this);
         built = loader.build_file(*file);
     } catch (const SceneError& e) {
-        log::error(e.what());
-        return false;
+        return refuse(e.what(), reason);
     }
     unload_scene();
     scene_name_ = name;
@@ -529,7 +529,16 @@ void Engine::end_of_frame() {
     if (pending_scene_) {
         std::string name = std::move(*pending_scene_);
         pending_scene_.reset();
-        load_scene_file(name);
+        SceneLoadFailed failed = std::move(pending_scene_failed_);
+        pending_scene_failed_ = nullptr;
+        std::string reason;
+        if (!load_scene_file(name, &reason) && failed) {
+            try {
+                failed(reason);
+            } catch (const std::exception& e) {
+                log::error("after the failed load of scene '" + name + "': " + e.what());
+            }
+        }
     }
 }
 

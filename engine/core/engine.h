@@ -78,8 +78,11 @@ public:
 
     // --- scenes ----------------------------------------------------------------------------------
     // Loads content/scenes/NAME.json at the end of the frame. A name that is empty, a path, or names
-    // no file logs an error and the current scene goes on.
-    void load_scene(std::string_view name);
+    // no file, and a file that does not load, log the reason and the current scene goes on; then
+    // `on_failure` runs with the reason (at once, or at the end of the frame for a broken file), so
+    // the one who asked can tell the player. It should hold its target weakly.
+    using SceneLoadFailed = std::function<void(const std::string& reason)>;
+    void load_scene(std::string_view name, SceneLoadFailed on_failure = {});
     // Loads at once, between frames (start-up and tests; never from a hook). False, with a logged
     // error, when it could not.
     bool load_scene_now(std::string_view name);
@@ -180,8 +183,8 @@ private:
     void destroy_now(SceneObject& obj);
     void destroy_component_now(Component& c);
     void drop_component_work(const Component& c);
-    bool load_scene_file(const std::string& name);
-    bool valid_scene_name(std::string_view name, std::filesystem::path* file) const;
+    bool load_scene_file(const std::string& name, std::string* reason = nullptr);
+    bool valid_scene_name(std::string_view name, std::filesystem::path* file, std::string* reason = nullptr) const;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<std::unique_ptr<SceneObject>> detached_;
@@ -204,6 +207,7 @@ private:
     };
     std::vector<TimedDestroy> timed_destroy_;
     std::optional<std::string> pending_scene_;
+    SceneLoadFailed pending_scene_failed_;
     std::string scene_name_;
     std::vector<std::filesystem::path> content_roots_;
     std::unique_ptr<Input> input_;

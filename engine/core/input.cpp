@@ -140,7 +140,34 @@ void Input::set_controller_button(int button, bool down) {
     if (button == 0) jump_button_ = down;
 }
 
+void Input::set_key(Key k, bool down) {
+    if (consumed_[index(k)]) {
+        if (down) return;
+        consumed_[index(k)] = false;
+    }
+    keys_[index(k)] = down;
+}
+
+void Input::consume_key(Key k) {
+    if (!keys_[index(k)]) return;
+    keys_[index(k)] = false;
+    previous_[index(k)] = false;
+    consumed_[index(k)] = true;
+}
+
+void Input::capture_pointer(int id) {
+    for (auto& p : pointers_)
+        if (p.id == id) {
+            if (p.down && std::find(captured_.begin(), captured_.end(), id) == captured_.end()) captured_.push_back(id);
+            p.pressed = p.released = p.down = false;
+        }
+}
+
 void Input::pointer_down(int id, Vec2 pos) {
+    if (std::find(captured_.begin(), captured_.end(), id) != captured_.end()) {
+        pointer_move(id, pos);
+        return;
+    }
     for (auto& p : pointers_)
         if (p.id == id) {
             p.position = pos;
@@ -161,6 +188,11 @@ void Input::pointer_move(int id, Vec2 pos) {
 }
 
 void Input::pointer_up(int id, Vec2 pos) {
+    if (auto it = std::find(captured_.begin(), captured_.end(), id); it != captured_.end()) {
+        captured_.erase(it);
+        pointer_move(id, pos);
+        return;
+    }
     for (auto& p : pointers_)
         if (p.id == id) {
             p.position = pos;
@@ -172,6 +204,8 @@ void Input::pointer_up(int id, Vec2 pos) {
 
 void Input::release_all() {
     keys_.fill(false);
+    consumed_.fill(false);
+    captured_.clear();
     stick_.fill(0);
     jump_button_ = false;
     for (auto& p : pointers_)

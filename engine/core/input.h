@@ -37,7 +37,8 @@ struct Pointer {
     bool released = false;  // went up this frame
 };
 
-// A widget event from an input script: press and release of the widget at an object path.
+// A widget event from an input script: a press and release where the widget at an object path is on
+// the screen (the widget system makes a pointer of it).
 struct WidgetEvent {
     enum class Kind { Click, Press, Release } kind = Kind::Click;
     std::string path;
@@ -68,7 +69,7 @@ public:
     void begin_frame();
     // After the devices and the script have spoken: the axes move towards their targets.
     void update_axes(float unscaled_dt);
-    void set_key(Key k, bool down) { keys_[index(k)] = down; }
+    void set_key(Key k, bool down);
     // A scripted axis value holds until the script sets another.
     void set_axis_override(std::string_view name, float value);
     void set_stick(int axis, float value);  // game-controller left stick: 0 x, 1 y (up positive)
@@ -83,6 +84,13 @@ public:
     void push_widget_event(WidgetEvent e) { widget_events_.push_back(std::move(e)); }
     std::vector<WidgetEvent> take_widget_events() { return std::exchange(widget_events_, {}); }
 
+    // --- overlays ----------------------------------------------------------------------------------
+    // What an overlay over the game (the desktop host's ads) takes reaches nothing under it. A
+    // consumed key reads as up until it is let go; a captured pointer loses this frame's press and,
+    // while it is held, is not down for anyone until it goes up.
+    void consume_key(Key k);
+    void capture_pointer(int id);
+
 private:
     static size_t index(Key k) { return static_cast<size_t>(k); }
     struct Axis {
@@ -94,6 +102,8 @@ private:
 
     std::array<bool, static_cast<size_t>(Key::Count)> keys_{};
     std::array<bool, static_cast<size_t>(Key::Count)> previous_{};
+    std::array<bool, static_cast<size_t>(Key::Count)> consumed_{};
+    std::vector<int> captured_;
     std::array<Axis, 2> axes_{};  // 0 Horizontal, 1 Vertical
     std::array<float, 2> stick_{};
     bool jump_button_ = false, jump_button_previous_ = false;

@@ -51,6 +51,18 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
+// The components of one object that hear contacts (physics components aside), looked up again only
+// when the object's components change.
+class ContactListeners {
+public:
+    const std::vector<Component*>& of(SceneObject& obj);
+
+private:
+    SceneObject* object_ = nullptr;
+    std::vector<Component*> listen_, seen_;
+    std::vector<std::weak_ptr<char>> lives_;
+};
+
 // Set as the user pointer of every Bullet object we own: who it belongs to.
 struct ObjectTag {
     RigidBody::Impl* body = nullptr;     // the body whose compound this is, or the body a trigger rides on
@@ -95,11 +107,10 @@ struct Collider::Impl final : TransformWatcher {
     // The shape fields still equal those the shape was built from (scale aside).
     bool same_fields() const;
     bool build_shape(const ShapeKey& k);
-    // The components that hear this collider's contacts: on its object and on its body's object.
-    const std::vector<Component*>& listeners();
-    std::vector<Component*> listen, listen_seen;
-    std::vector<std::weak_ptr<char>> listen_lives;
-    SceneObject* listen_body = nullptr;
+    // The components on the collider's own object, unless that object carries its body: those
+    // hear the body's contacts instead (RigidBody::Impl::listeners).
+    const std::vector<Component*>& own_listeners();
+    ContactListeners own_listen;
 
     // World pose of the shape (centre offset applied).
     btTransform world_pose() const;
@@ -147,9 +158,16 @@ struct RigidBody::Impl {
     bool has_move_rotation = false, has_move_position = false;
     // Transform version when the move was asked for: a teleport through the transform after it wins.
     unsigned long long move_version = 0;
+    // Transform version of the last teleport: that move of the transform is a jump, not a sweep.
+    unsigned long long teleport_version = 0;
     Quat move_rot{1, 0, 0, 0};
     Vec3 move_pos{0, 0, 0};
     unsigned long long seen_version = ~0ull;
+
+    // The components on the body's object: they hear each of its contacts, and each trigger volume
+    // once for the whole body, whichever of its colliders are inside.
+    const std::vector<Component*>& listeners() { return listen.of(owner.object()); }
+    ContactListeners listen;
 
     bool dynamic() const { return !applied_kinematic; }  // as Bullet has it now
     bool live() const { return body && in_world; }
@@ -262,6 +280,21 @@ struct PhysicsWorld::Impl {
     std::vector<PairEvent> events;
     bool delivering = false;
     void deliver(const PairEvent& ev);
+
+    // A body inside a trigger volume (or a trigger of a body touching another collider), however
+    // many of the body's colliders take part: what the body's object hears.
+    struct BodyOverlap {
+        unsigned long long kb = 0, ko = 0;  // serials of the body and of the other collider
+        RigidBody* body = nullptr;
+        Collider* other = nullptr;
+        bool reported = false;  // a pair of it was entered or stayed in this step (not asleep)
+        bool left = false;      // a pair of it was left in this step (not dropped)
+        bool dead = false;      // the body or the collider left the world: no more reports
+    };
+    std::vector<BodyOverlap> overlaps, old_overlaps;
+    void report_body_overlaps();
+    void deliver_overlap(const BodyOverlap& o, Phase phase);
+    void drop_overlaps_of(const RigidBody* body, const Collider* collider);
 
     void make_world();
     void add(Collider::Impl* c);

@@ -144,6 +144,7 @@ void PhysicsWorld::Impl::remove(Collider::Impl* c) {
     for (auto* list : {&pairs, &old_pairs})
         for (auto& p : *list)
             if (p.a == owner || p.b == owner) p.dead = true;
+    drop_overlaps_of(nullptr, owner);
     for (auto* b : bodies) {
         erase_one(b->children, c);
         erase_one(b->riders, c);
@@ -164,6 +165,7 @@ void PhysicsWorld::Impl::add(RigidBody::Impl* b) {
 void PhysicsWorld::Impl::remove(RigidBody::Impl* b) {
     if (b->world != this) return;
     b->remove_from_world();
+    drop_overlaps_of(&b->owner, nullptr);
     for (auto* c : b->children) {
         c->body = nullptr;
         c->child_index = -1;
@@ -397,6 +399,10 @@ void PhysicsWorld::Impl::apply_body_params(RigidBody::Impl& b) {
                 body.setAngularVelocity(btVector3(0, 0, 0));
                 body.forceActivationState(ACTIVE_TAG);
                 body.setDeactivationTime(0);
+                // Let go at rest, wheels included: a wheel driven against the held body would
+                // launch it.
+                for (auto* w : wheels)
+                    if (w->cached_body.get() == &rb) w->omega = 0;
             }
         }
         body.updateInertiaTensor();
@@ -518,10 +524,15 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
                 if (b->move_version != t.version()) b->has_move_position = b->has_move_rotation = false;
                 // Moved by its transform: a teleport, whatever the body was doing. A kinematic body
                 // sweeps there instead, so that props turned or animated by their transform carry
-                // their speed into what they push.
+                // their speed into what they push; unless the move was a teleport of the body.
                 const btTransform pose = b->com_transform(t.position(), t.rotation());
                 b->body->setWorldTransform(pose);
-                if (!rb.is_kinematic) b->body->setInterpolationWorldTransform(pose);
+                const bool jump = b->teleport_version == t.version();
+                if (!rb.is_kinematic || jump) b->body->setInterpolationWorldTransform(pose);
+                if (rb.is_kinematic && jump) {
+                    b->body->setLinearVelocity(btVector3(0, 0, 0));
+                    b->body->setAngularVelocity(btVector3(0, 0, 0));
+                }
                 b->body->activate(true);
                 world->updateSingleAabb(b->body.get());
                 b->children_moved = true;
@@ -651,42 +662,33 @@ void PhysicsWorld::Impl::write_back() {
 
 // --- contacts ------------------------------------------------------------------------------------------
 
-const std::vector<Component*>& Collider::Impl::listeners() {
-    SceneObject* own = &owner.object();
-    SceneObject* body_obj = body ? &body->owner.object() : nullptr;
-    if (body_obj == own) body_obj = nullptr;
+const std::vector<Component*>& ContactListeners::of(SceneObject& obj) {
     // Still the same components as last time? Pointers, and their lives (a freed component's place
     // may be taken by a new one).
-    bool same = listen_body == body_obj;
-    size_t k = 0;
-    for (SceneObject* o : {own, body_obj}) {
-        if (!o || !same) continue;
-        for (auto& comp : o->components()) {
-            if (k >= listen_seen.size() || listen_seen[k] != comp.get() || listen_lives[k].expired()) {
-                same = false;
-                break;
-            }
-            ++k;
-        }
+    bool same = object_ == &obj && obj.components().size() == seen_.size();
+    for (size_t k = 0; same && k < seen_.size(); ++k)
+        same = seen_[k] == obj.components()[k].get() && !lives_[k].expired();
+    if (same) return listen_;
+    object_ = &obj;
+    listen_.clear();
+    seen_.clear();
+    lives_.clear();
+    for (auto& comp : obj.components()) {
+        Component* c = comp.get();
+        seen_.push_back(c);
+        lives_.push_back(c->life_token());
+        if (dynamic_cast<Transform*>(c) || dynamic_cast<Collider*>(c) || dynamic_cast<RigidBody*>(c) ||
+            dynamic_cast<WheelCollider*>(c))
+            continue;
+        listen_.push_back(c);
     }
-    if (same && k == listen_seen.size()) return listen;
-    listen.clear();
-    listen_seen.clear();
-    listen_lives.clear();
-    listen_body = body_obj;
-    for (SceneObject* o : {own, body_obj}) {
-        if (!o) continue;
-        for (auto& comp : o->components()) {
-            Component* c = comp.get();
-            listen_seen.push_back(c);
-            listen_lives.push_back(c->life_token());
-            if (dynamic_cast<Transform*>(c) || dynamic_cast<Collider*>(c) || dynamic_cast<RigidBody*>(c) ||
-                dynamic_cast<WheelCollider*>(c))
-                continue;
-            listen.push_back(c);
-        }
-    }
-    return listen;
+    return listen_;
+}
+
+const std::vector<Component*>& Collider::Impl::own_listeners() {
+    static const std::vector<Component*> none;
+    if (body && &body->owner.object() == &owner.object()) return none;
+    return own_listen.of(owner.object());
 }
 
 void PhysicsWorld::Impl::report_contacts() {
@@ -794,7 +796,100 @@ void PhysicsWorld::Impl::report_contacts() {
     }
     delivering = true;
     for (const PairEvent& ev : events) deliver(ev);
+    report_body_overlaps();
     delivering = false;
+}
+
+// Trigger pairs seen by the bodies: one overlap per body and other collider, entered when the first
+// of the body's colliders touches it, stayed once per step, left when the last one has gone.
+void PhysicsWorld::Impl::report_body_overlaps() {
+    old_overlaps.swap(overlaps);
+    overlaps.clear();
+    auto side = [&](Collider* self, Collider* other, bool reported, bool left) {
+        RigidBody::Impl* b = self->impl().body;
+        if (!b) return;
+        BodyOverlap o;
+        o.kb = b->serial;
+        o.ko = other->impl().serial;
+        o.body = &b->owner;
+        o.other = other;
+        o.reported = reported;
+        o.left = left;
+        overlaps.push_back(o);
+    };
+    // This step's pairs, and the pairs left in this step (as overlaps that may end).
+    std::vector<char> stayed(pairs.size(), 0);
+    for (const PairEvent& ev : events)
+        if (ev.phase != Phase::Exit) stayed[ev.index] = 1;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const Pair& p = pairs[i];
+        if (!p.trigger || p.dead) continue;
+        side(p.a, p.b, stayed[i], false);
+        side(p.b, p.a, stayed[i], false);
+    }
+    for (const PairEvent& ev : events) {
+        if (ev.phase != Phase::Exit) continue;
+        const Pair& p = old_pairs[ev.index];
+        if (!p.trigger || p.dead) continue;
+        side(p.a, p.b, false, true);
+        side(p.b, p.a, false, true);
+    }
+    auto key_less = [](const BodyOverlap& x, const BodyOverlap& y) {
+        return x.kb != y.kb ? x.kb < y.kb : x.ko < y.ko;
+    };
+    std::stable_sort(overlaps.begin(), overlaps.end(), key_less);
+    // One entry per key: present in this step if any pair of it is, reported if any pair was.
+    std::vector<BodyOverlap> merged;
+    std::vector<char> present;
+    for (const BodyOverlap& o : overlaps) {
+        if (merged.empty() || merged.back().kb != o.kb || merged.back().ko != o.ko) {
+            merged.push_back(o);
+            present.push_back(0);
+        } else {
+            merged.back().reported = merged.back().reported || o.reported;
+            merged.back().left = merged.back().left || o.left;
+        }
+        if (!o.left) present.back() = 1;
+    }
+    overlaps.clear();
+    std::vector<std::pair<size_t, Phase>> due;  // into merged
+    size_t i = 0;
+    for (size_t j = 0; j < merged.size(); ++j) {
+        BodyOverlap& o = merged[j];
+        while (i < old_overlaps.size() && key_less(old_overlaps[i], o)) ++i;
+        const bool before = i < old_overlaps.size() && !key_less(o, old_overlaps[i]) && !old_overlaps[i].dead;
+        if (present[j]) {
+            o.left = false;
+            if (o.reported) due.emplace_back(overlaps.size(), before ? Phase::Stay : Phase::Enter);
+            overlaps.push_back(o);
+        } else if (before && o.left) {
+            due.emplace_back(overlaps.size(), Phase::Exit);
+            overlaps.push_back(o);
+        }
+    }
+    // Exits stay in the list until delivered, then go.
+    for (auto& [index, phase] : due) deliver_overlap(overlaps[index], phase);
+    std::erase_if(overlaps, [](const BodyOverlap& o) { return o.left || o.dead; });
+}
+
+void PhysicsWorld::Impl::deliver_overlap(const BodyOverlap& o, Phase phase) {
+    if (o.dead || !o.body->alive() || !o.other->alive() || o.body->object().destroyed()) return;
+    // A copy: a callback may add or remove components.
+    const std::vector<Component*> targets = o.body->impl().listeners();
+    for (Component* comp : targets) {
+        if (o.dead || !comp->alive() || !comp->is_active_and_enabled() || !o.other->alive()) continue;
+        engine.guarded(*comp, "trigger callback", [&] {
+            if (phase == Phase::Enter) comp->on_trigger_enter(*o.other);
+            else if (phase == Phase::Stay) comp->on_trigger_stay(*o.other);
+            else comp->on_trigger_exit(*o.other);
+        });
+    }
+}
+
+void PhysicsWorld::Impl::drop_overlaps_of(const RigidBody* body, const Collider* collider) {
+    for (auto* list : {&overlaps, &old_overlaps})
+        for (auto& o : *list)
+            if ((body && o.body == body) || (collider && o.other == collider)) o.dead = true;
 }
 
 void PhysicsWorld::Impl::deliver(const PairEvent& ev) {
@@ -812,8 +907,14 @@ void PhysicsWorld::Impl::deliver(const PairEvent& ev) {
         Collider* self = side == 0 ? a : b;
         Collider* other = side == 0 ? b : a;
         if (p.dead || !usable(self) || !usable(other)) return;
-        // A copy: a callback may add or remove components.
-        const std::vector<Component*> targets = self->impl().listeners();
+        // A copy: a callback may add or remove components. A trigger pair reaches the collider's
+        // own object here; its body hears the volume once, in report_body_overlaps.
+        std::vector<Component*> targets = self->impl().own_listeners();
+        if (!p.trigger)
+            if (RigidBody::Impl* body = self->impl().body) {
+                const auto& more = body->listeners();
+                targets.insert(targets.end(), more.begin(), more.end());
+            }
         if (targets.empty()) continue;
         if (p.trigger) {
             for (Component* comp : targets) {
@@ -1001,6 +1102,8 @@ void PhysicsWorld::fixed_step(float dt) { impl_->step(dt); }
 void PhysicsWorld::scene_unloading() {
     for (auto* list : {&impl_->pairs, &impl_->old_pairs})
         for (auto& p : *list) p.dead = true;
+    for (auto* list : {&impl_->overlaps, &impl_->old_overlaps})
+        for (auto& o : *list) o.dead = true;
 }
 
 void PhysicsWorld::scene_loaded() {
@@ -1023,6 +1126,8 @@ void PhysicsWorld::scene_loaded() {
     }
     for (auto* list : {&w.pairs, &w.old_pairs})
         for (auto& p : *list) p.dead = true;
+    for (auto* list : {&w.overlaps, &w.old_overlaps})
+        for (auto& o : *list) o.dead = true;
     w.make_world();
     w.structure_dirty = true;
 }

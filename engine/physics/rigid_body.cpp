@@ -188,8 +188,25 @@ void RigidBody::move_position(const Vec3& p) {
     impl_->move_version = transform().version();
 }
 
+void RigidBody::teleport(const Vec3& p, const Quat& q) {
+    if (!check_finite(*this, p, "position")) return;
+    if (!finite(q) || glm::length(q) < 1e-6f) {
+        log::error("RigidBody on '" + object().path() + "': rotation is not a finite value and is refused");
+        return;
+    }
+    transform().set_position_and_rotation(p, glm::normalize(q));
+    impl_->teleport_version = transform().version();
+    // Held where it is put: at rest from now on, also before the next step has applied the jump.
+    if (is_kinematic) {
+        set_velocity({0, 0, 0});
+        set_angular_velocity({0, 0, 0});
+    }
+}
+
+// A body put somewhere through its transform (or teleported) since the last step is where its
+// transform says: that is where the next step starts.
 Vec3 RigidBody::position() const {
-    if (!impl_->live()) return transform().position();
+    if (!impl_->live() || transform().version() != impl_->seen_version) return transform().position();
     Vec3 p;
     Quat r;
     impl_->object_pose(p, r);
@@ -197,7 +214,7 @@ Vec3 RigidBody::position() const {
 }
 
 Quat RigidBody::rotation() const {
-    if (!impl_->live()) return transform().rotation();
+    if (!impl_->live() || transform().version() != impl_->seen_version) return transform().rotation();
     Vec3 p;
     Quat r;
     impl_->object_pose(p, r);

@@ -73,6 +73,11 @@ public:
     void move_rotation(const Quat& q);
     void move_position(const Vec3& p);
 
+    // Puts the body and its object at the pose at once, as a move of the transform does, except that
+    // a kinematic body jumps there instead of sweeping: the jump pushes nothing on the way and gives
+    // the body no speed (a placement, not a push); it reads at rest from the call on.
+    void teleport(const Vec3& position, const Quat& rotation);
+
     Vec3 position() const;
     Quat rotation() const;
     void sleep();

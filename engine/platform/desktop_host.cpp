@@ -73,7 +73,10 @@ bool DesktopHost::interstitial_showing() const { return state_->interstitial; }
 std::optional<float> DesktopHost::video_remaining() const { return state_->video_left; }
 void DesktopHost::close_interstitial() { state_->interstitial = false; }
 
+// Installed after the devices, the input script and the widgets, the host sees this frame's input
+// before anything acts on it.
 void DesktopHost::begin_frame() {
+    take_overlay_input();
     if (!state_->video_left) return;
     // Unscaled: the video plays on while the game is paused behind it.
     *state_->video_left -= engine_.unscaled_delta_time();
@@ -82,12 +85,23 @@ void DesktopHost::begin_frame() {
     engine_.post_message(state_->contract.report_object, state_->contract.report_method, state_->video_kind);
 }
 
-void DesktopHost::before_update() {
-    if (!state_->interstitial) return;
+// An overlay on the screen owns the input that reaches it: the Escape or the click that closes the
+// interstitial, and any during the video, go no further (the Escape declined the respawn offer
+// under the ad, which asked for a new ad; the click pressed the button under it).
+void DesktopHost::take_overlay_input() {
+    if (Application::headless() || (!state_->interstitial && !state_->video_left)) return;
     Input& input = engine_.input();
-    bool close = input.get_key_down(Key::Escape);
-    for (const Pointer& p : input.pointers()) close = close || p.pressed;
-    if (close) close_interstitial();
+    bool close = false;
+    if (input.get_key_down(Key::Escape)) {
+        input.consume_key(Key::Escape);
+        close = true;
+    }
+    std::vector<int> pressed;
+    for (const Pointer& p : input.pointers())
+        if (p.pressed) pressed.push_back(p.id);
+    for (int id : pressed) input.capture_pointer(id);
+    close = close || !pressed.empty();
+    if (close && state_->interstitial) close_interstitial();
 }
 
 }  // namespace engine

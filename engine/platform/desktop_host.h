@@ -3,7 +3,8 @@
 // pages can be seen and played through. The game gives it its contract: which host methods there
 // are, what the desktop does for each, and where a rewarded video's report goes. An interstitial is
 // a full-screen overlay that the player closes (a click, a touch or Escape); a rewarded video is an
-// overlay that counts down and then reports to the contract's object as the phone's host does.
+// overlay that counts down and then reports to the contract's object as the phone's host does. What
+// reaches an overlay (the click or Escape that closes it) reaches nothing under it.
 // Headless runs show nothing: an interstitial is only logged and a rewarded video reports after its
 // countdown of unscaled time. The overlays are drawn by the UI (engine/ui/host_overlay.h).
 
@@ -56,11 +57,11 @@ public:
     void close_interstitial();
 
     void begin_frame() override;
-    void before_update() override;
 
     struct State;
 
 private:
+    void take_overlay_input();
     Engine& engine_;
     std::shared_ptr<State> state_;  // shared with open activities, which may outlive the host
 };

@@ -2,8 +2,9 @@
 // Scripted input: {"events": [...]}, each at a frame number.
 //   {"frame": 60, "key": "PageUp", "state": "down"}        key down or up
 //   {"frame": 60, "axis": "Vertical", "value": 1.0}        axis value held until changed
-//   {"frame": 90, "click": "Canvas/Pause"}                 press and release of a widget
+//   {"frame": 90, "click": "Canvas/Pause"}                 press and release at a widget's centre
 //   {"frame": 90, "press": "Canvas/Forward"}, "release"    press or release alone
+// (the widgets turn these into pointers where the widget is on the screen, see ui_system.h)
 //   {"frame": 200, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
 //   {"frame": 300, "focus": "lost"}                        the window loses focus
 

@@ -33,13 +33,14 @@ ImU32 to_u32(Color c) {
                                                  std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
 }
 
-// A whole TrueType file, or empty (after saying why) when it is not one.
+// A whole TrueType file (or collection, whose first face is used), or empty (after saying why) when
+// it is not one.
 std::vector<char> read_font(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const unsigned char kTrueType[] = {0, 1, 0, 0};
     bool ok = data.size() > 12 && (std::memcmp(data.data(), kTrueType, 4) == 0 || std::memcmp(data.data(), "true", 4) == 0 ||
-                                   std::memcmp(data.data(), "OTTO", 4) == 0);
+                                   std::memcmp(data.data(), "OTTO", 4) == 0 || std::memcmp(data.data(), "ttcf", 4) == 0);
     if (!ok) {
         if (in || std::filesystem::exists(file))
             log::error("font '" + file.string() + "' is not a TrueType font; text is drawn with the built-in font");
@@ -53,12 +54,25 @@ std::vector<char> read_font(const std::filesystem::path& file) {
 struct UiRenderer::FontSet {
     std::array<ImFont*, kSizes.size()> regular{};
     std::array<ImFont*, kSizes.size()> bold{};
+    // The files, read once; the atlas reads them where they are each time it is built.
+    std::vector<char> regular_data, bold_data, fallback_data;
+    std::vector<ImWchar> wanted;  // glyphs asked of the fallback, sorted
+    std::vector<ImWchar> ranges;  // `wanted` as ImGui's ranges, alive while the atlas is built
 };
+
+namespace {
+bool in_base_glyphs(unsigned c) {
+    for (size_t i = 0; kGlyphs[i]; i += 2)
+        if (c >= kGlyphs[i] && c <= kGlyphs[i + 1]) return true;
+    return false;
+}
+}  // namespace
 
 UiRenderer::UiRenderer(Window& window) : window_(window) {}
 
 std::unique_ptr<UiRenderer> UiRenderer::create(Window& window, const std::filesystem::path& regular_font,
-                                               const std::filesystem::path& bold_font) {
+                                               const std::filesystem::path& bold_font,
+                                               const std::filesystem::path& fallback_font) {
     std::unique_ptr<UiRenderer> r(new UiRenderer(window));
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* ctx = ImGui::CreateContext();
@@ -72,27 +86,14 @@ std::unique_ptr<UiRenderer> UiRenderer::create(Window& window, const std::filesy
     ImGui::StyleColorsDark();
 
     r->fonts_ = std::make_unique<FontSet>();
-    auto add = [&](const std::filesystem::path& file, std::array<ImFont*, kSizes.size()>& out) {
-        if (!std::filesystem::exists(file)) return;  // said when the widget system started
-        std::vector<char> data = read_font(file);
-        if (data.empty()) return;
-        for (size_t i = 0; i < kSizes.size(); ++i) {
-            ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = true;
-            cfg.OversampleH = 2;
-            void* copy = IM_ALLOC(data.size());
-            std::memcpy(copy, data.data(), data.size());
-            out[i] = io.Fonts->AddFontFromMemoryTTF(copy, static_cast<int>(data.size()), kSizes[i], &cfg, kGlyphs);
-        }
+    // Missing files were said when the widget system started.
+    auto read = [](const std::filesystem::path& file) {
+        return !file.empty() && std::filesystem::exists(file) ? read_font(file) : std::vector<char>{};
     };
-    add(regular_font, r->fonts_->regular);
-    add(bold_font, r->fonts_->bold);
-    if (!r->fonts_->regular[0] || !r->fonts_->bold[0]) {
-        ImFont* fallback = io.Fonts->AddFontDefault();
-        for (auto* set : {&r->fonts_->regular, &r->fonts_->bold})
-            if (!(*set)[0]) set->fill(fallback);
-    }
-    if (!r->fonts_->bold[0]) r->fonts_->bold = r->fonts_->regular;
+    r->fonts_->regular_data = read(regular_font);
+    r->fonts_->bold_data = read(bold_font);
+    r->fonts_->fallback_data = read(fallback_font);
+    r->build_fonts();
 
     if (!ImGui_ImplSDL2_InitForOpenGL(window.sdl_window(), window.gl_context())) {
         log::error("ui: the GUI cannot start on this window; nothing of the UI is drawn");
@@ -128,8 +129,72 @@ UiRenderer::~UiRenderer() {
     ImGui::DestroyContext(ctx);
 }
 
+void UiRenderer::build_fonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    FontSet& fs = *fonts_;
+    fs.ranges.clear();
+    for (ImWchar c : fs.wanted) {
+        fs.ranges.push_back(c);
+        fs.ranges.push_back(c);
+    }
+    fs.ranges.push_back(0);
+    auto add = [&](std::vector<char>& data, std::array<ImFont*, kSizes.size()>& out) {
+        out.fill(nullptr);
+        if (data.empty()) return;
+        for (size_t i = 0; i < kSizes.size(); ++i) {
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.OversampleH = 2;
+            out[i] = io.Fonts->AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), kSizes[i], &cfg, kGlyphs);
+            if (out[i] && !fs.fallback_data.empty() && !fs.wanted.empty()) {
+                ImFontConfig merge;
+                merge.FontDataOwnedByAtlas = false;
+                merge.MergeMode = true;
+                io.Fonts->AddFontFromMemoryTTF(fs.fallback_data.data(), static_cast<int>(fs.fallback_data.size()),
+                                               kSizes[i], &merge, fs.ranges.data());
+            }
+        }
+    };
+    add(fs.regular_data, fs.regular);
+    add(fs.bold_data, fs.bold);
+    if (!fs.regular[0] || !fs.bold[0]) {
+        ImFont* fallback = io.Fonts->AddFontDefault();
+        for (auto* set : {&fs.regular, &fs.bold})
+            if (!(*set)[0]) set->fill(fallback);
+    }
+    if (!fs.bold[0]) fs.bold = fs.regular;
+}
+
+void UiRenderer::want_glyphs(const ImFont* f, const std::string& s) {
+    FontSet& fs = *fonts_;
+    if (fs.fallback_data.empty()) return;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        unsigned int c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        p += std::max(1, n);
+        if (c > 0xFFFF || in_base_glyphs(c) || f->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+        auto at = std::lower_bound(fs.wanted.begin(), fs.wanted.end(), static_cast<ImWchar>(c));
+        if (at != fs.wanted.end() && *at == c) continue;  // asked for already; the fallback lacks it
+        fs.wanted.insert(at, static_cast<ImWchar>(c));
+        rebuild_fonts_ = true;
+    }
+}
+
 void UiRenderer::begin_frame() {
     ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
+    if (rebuild_fonts_) {
+        rebuild_fonts_ = false;
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        build_fonts();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -242,6 +307,7 @@ void UiRenderer::text(Layer layer, Vec4 r, const std::string& s, float size, Col
                       bool wrap) {
     if (s.empty() || color.a <= 0 || !(size > 0)) return;
     ImFont* f = font(bold, size);
+    want_glyphs(f, s);
     const float scale = size / f->FontSize;
     struct Line {
         const char *b, *e;

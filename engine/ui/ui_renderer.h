@@ -19,9 +19,12 @@ class Texture;
 class UiRenderer {
 public:
     // Sets up ImGui on the window's GL context; fonts that cannot be read fall back to ImGui's own
-    // (after a logged error). Nullptr, logged, when the backends cannot start.
+    // (after a logged error). `fallback_font` gives the glyphs the two others lack (Chinese texts):
+    // they are added to the font atlas as the texts that need them are drawn, from the next frame
+    // on. Nullptr, logged, when the backends cannot start.
     static std::unique_ptr<UiRenderer> create(Window& window, const std::filesystem::path& regular_font,
-                                              const std::filesystem::path& bold_font);
+                                              const std::filesystem::path& bold_font,
+                                              const std::filesystem::path& fallback_font = {});
     ~UiRenderer();
 
     Window& window() const { return window_; }
@@ -48,11 +51,17 @@ private:
     ImDrawList* list(Layer layer) const;
     ImFont* font(bool bold, float size) const;
     unsigned texture_id(Texture& t);
+    // (Re)builds the font atlas: the two fonts at every size, each with the fallback's glyphs that
+    // texts have asked for merged in.
+    void build_fonts();
+    // Notes the glyphs of `s` that `f` lacks and the fallback may have.
+    void want_glyphs(const ImFont* f, const std::string& s);
 
     Window& window_;
     int hook_ = -1;
     struct FontSet;
     std::unique_ptr<FontSet> fonts_;
+    bool rebuild_fonts_ = false;
     void* context_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <typeinfo>
 
 #include "engine/core/log.h"
@@ -32,6 +33,8 @@ UiSystem::UiSystem(Engine& engine, Fonts fonts)
     // Said at once, window or not: text would fall back to ImGui's own small font.
     for (auto* f : {&fonts_.regular, &fonts_.bold})
         if (!readable(*f)) log::error("font '" + f->string() + "' not found; text is drawn with the built-in font");
+    if (!fonts_.fallback.empty() && !readable(fonts_.fallback))
+        log::error("font '" + fonts_.fallback.string() + "' not found; Chinese text is drawn as question marks");
     ui::set_screen_size(Application::screen_size());
 }
 
@@ -205,69 +208,118 @@ int UiSystem::option_at(const Entry& e, Vec2 screen_point) const {
 
 // --- input -----------------------------------------------------------------------------------------
 
+// Scripted widget events become pointers here, before the host's overlays and the widgets see the
+// frame's input: a scripted click is a press and release at the widget's centre on the screen, and
+// reaches whatever a mouse there would.
+void UiSystem::begin_frame() {
+    auto events = engine_.input().take_widget_events();
+    if (events.empty()) return;
+    Window* w = Window::current();
+    ui::set_screen_size(w ? w->window_size() : Application::screen_size());
+    collect();
+    for (auto& e : events) handle_script_event(e);
+}
+
 void UiSystem::before_update() {
     Window* w = Window::current();
     ui::set_screen_size(w ? w->window_size() : Application::screen_size());
     collect();
+    // Events pushed after the start of the frame still play, a frame's input late for the host.
     for (auto& e : engine_.input().take_widget_events()) handle_script_event(e);
     handle_pointers();
 }
 
+std::optional<Vec2> UiSystem::script_point(const std::string& path, std::string* why) const {
+    SceneObject* obj = engine_.find_by_path(path);
+    if (!obj) obj = engine_.find(path);
+    if (!obj) {
+        // "Canvas/Quality/2" or "Canvas/Quality/High": an entry of an open drop-down's list.
+        size_t slash = path.rfind('/');
+        SceneObject* parent = slash == std::string::npos ? nullptr : engine_.find_by_path(path.substr(0, slash));
+        Dropdown* d = parent ? parent->get_component<Dropdown>() : nullptr;
+        if (!d) {
+            *why = "no object there";
+            return std::nullopt;
+        }
+        const std::string last = path.substr(slash + 1);
+        int option = -1;
+        auto at = std::find(d->options.begin(), d->options.end(), last);
+        if (at != d->options.end()) {
+            option = static_cast<int>(at - d->options.begin());
+        } else {
+            int i = -1;
+            auto [p, ec] = std::from_chars(last.data(), last.data() + last.size(), i);
+            if (ec == std::errc() && p == last.data() + last.size() && i >= 0 && i < static_cast<int>(d->options.size()))
+                option = i;
+        }
+        const Entry* e = entry_for(d);
+        if (option < 0) {
+            *why = "the drop-down has no such entry";
+            return std::nullopt;
+        }
+        if (!e || open_dropdown() != d) {
+            *why = "the drop-down's list is not open";
+            return std::nullopt;
+        }
+        Vec4 r = option_rect(*e, option);
+        return Vec2{(r.x + r.z / 2) * e->scale, screen_.y - (r.y + r.w / 2) * e->scale};
+    }
+    const Entry* e = entry_for_object(*obj);
+    if (!e || !obj->active_in_hierarchy()) {
+        *why = "it is not shown";
+        return std::nullopt;
+    }
+    Vec4 r = e->frame.rect();
+    Vec2 p{(r.x + r.z / 2) * e->scale, screen_.y - (r.y + r.w / 2) * e->scale};
+    if (p.x < 0 || p.y < 0 || p.x > screen_.x || p.y > screen_.y) {
+        *why = "its centre is off the screen";
+        return std::nullopt;
+    }
+    return p;
+}
+
 void UiSystem::handle_script_event(const WidgetEvent& ev) {
     const char* what = ev.kind == WidgetEvent::Kind::Click ? "click" : ev.kind == WidgetEvent::Kind::Press ? "press" : "release";
-    SceneObject* obj = engine_.find_by_path(ev.path);
-    if (!obj) obj = engine_.find(ev.path);
-    int option = -1;
-    if (!obj) {
-        // "Canvas/Quality/2" or "Canvas/Quality/High": an entry of a drop-down.
-        size_t slash = ev.path.rfind('/');
-        SceneObject* parent = slash == std::string::npos ? nullptr : engine_.find_by_path(ev.path.substr(0, slash));
-        Dropdown* d = parent ? parent->get_component<Dropdown>() : nullptr;
-        if (d && ev.kind == WidgetEvent::Kind::Click) {
-            std::string last = ev.path.substr(slash + 1);
-            auto at = std::find(d->options.begin(), d->options.end(), last);
-            if (at != d->options.end()) {
-                option = static_cast<int>(at - d->options.begin());
-            } else {
-                int i = -1;
-                auto [p, ec] = std::from_chars(last.data(), last.data() + last.size(), i);
-                if (ec == std::errc() && p == last.data() + last.size() && i >= 0 &&
-                    i < static_cast<int>(d->options.size()))
-                    option = i;
-            }
-            if (option >= 0) obj = parent;
-        }
-    }
-    Button* button = obj ? obj->get_component<Button>() : nullptr;
-    Dropdown* dropdown = obj ? obj->get_component<Dropdown>() : nullptr;
-    if (!button && !dropdown) {
-        log::error(std::string("widget ") + what + ": no button or drop-down at '" + ev.path + "'");
-        return;
-    }
-    Component& w = button ? static_cast<Component&>(*button) : *dropdown;
-    if (!widget_accepts_input(w)) {
-        log::info(std::string("widget ") + what + " on '" + ev.path + "' ignored: it is hidden or not interactable");
-        return;
-    }
-    if (button) {
-        if (!button->interactable) {
-            log::info(std::string("widget ") + what + " on '" + ev.path + "' ignored: it is hidden or not interactable");
+    Input& in = engine_.input();
+    if (ev.kind == WidgetEvent::Kind::Release) {
+        auto held = scripted_.find(ev.path);
+        if (held == scripted_.end()) {
+            log::error(std::string("scripted release of '") + ev.path + "': it was not pressed");
             return;
         }
-        switch (ev.kind) {
-            case WidgetEvent::Kind::Click: button->click(); break;
-            case WidgetEvent::Kind::Press: button->press(); break;
-            case WidgetEvent::Kind::Release: button->release(true); break;
-        }
+        in.pointer_up(held->second.id, held->second.at);
+        scripted_.erase(held);
         return;
     }
-    if (!dropdown->interactable) {
-        log::info(std::string("widget ") + what + " on '" + ev.path + "' ignored: it is hidden or not interactable");
+    std::string why;
+    std::optional<Vec2> at = script_point(ev.path, &why);
+    if (!at) {
+        log::error(std::string("scripted ") + what + " on '" + ev.path + "': " + why);
         return;
     }
-    if (ev.kind != WidgetEvent::Kind::Click) return;
-    if (option >= 0) dropdown->set_value(option);
-    else dropdown->expanded = !dropdown->expanded;
+    // What a mouse there reaches, for the trace; a warning when that is not the widget asked for (it
+    // is covered, or the path names no widget).
+    const Entry* top = hit(*at);
+    std::string hits = "nothing";
+    if (top) hits = "'" + top->object->path() + "'" + (top->widget() ? "" : ", which takes no input");
+    char where[48];
+    std::snprintf(where, sizeof where, "(%.0f, %.0f)", static_cast<double>(at->x), static_cast<double>(at->y));
+    const std::string line = std::string("scripted ") + what + " on '" + ev.path + "' at " + where + " hits " + hits;
+    const SceneObject* asked = engine_.find_by_path(ev.path);
+    if (!asked) asked = engine_.find(ev.path);
+    const bool as_asked = top && top->widget() && (top->object == asked || (!asked && top->dropdown));
+    if (as_asked)
+        log::debug(line);
+    else
+        log::warning(line);
+    const int id = next_script_pointer_++;
+    in.pointer_down(id, *at);
+    if (ev.kind == WidgetEvent::Kind::Click) {
+        in.pointer_up(id, *at);
+    } else {
+        if (auto held = scripted_.find(ev.path); held != scripted_.end()) in.pointer_up(held->second.id, held->second.at);
+        scripted_[ev.path] = {id, *at};
+    }
 }
 
 void UiSystem::handle_pointers() {
@@ -468,7 +520,7 @@ void UiSystem::gui_begin() {
     Window* w = Window::current();
     if (renderer_ && &renderer_->window() != w) renderer_.reset();
     if (w && !renderer_ && !renderer_failed_) {
-        renderer_ = UiRenderer::create(*w, fonts_.regular, fonts_.bold);
+        renderer_ = UiRenderer::create(*w, fonts_.regular, fonts_.bold, fonts_.fallback);
         renderer_failed_ = !renderer_;
     }
     if (w) ui::set_screen_size(w->window_size());

@@ -5,11 +5,13 @@
 //
 // Widgets stack in hierarchy order within a canvas (later siblings and children on top), canvases by
 // sortingOrder (then scene order). A pointer goes to the top-most widget rectangle under it, or to the
-// widget above a raycast-target Image it hits; an Image without a widget above it blocks.
+// widget above a raycast-target Image it hits; an Image without a widget above it blocks. Scripted
+// widget events are pointers at the widget's centre on the screen, with what they hit logged.
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,10 +27,12 @@ namespace engine {
 class UiRenderer;
 struct GuiContext;
 
-// The font files text is drawn with.
+// The font files text is drawn with; the fallback gives every widget the glyphs the two lack (the
+// game's Chinese texts).
 struct UiFonts {
     std::filesystem::path regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::filesystem::path bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::filesystem::path fallback = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 };
 
 class UiSystem final : public Subsystem {
@@ -37,6 +41,7 @@ public:
     explicit UiSystem(Engine& engine, Fonts fonts = Fonts());
     ~UiSystem() override;
 
+    void begin_frame() override;
     void before_update() override;
     void gui_begin() override;
     void gui_end() override;
@@ -84,6 +89,9 @@ private:
     void collect_object(SceneObject& obj, Canvas* canvas, float scale, const ui::RectFrame& parent, float alpha);
     void warn_once(const Component& c, const std::string& text);
     void handle_script_event(const WidgetEvent& e);
+    // Where on the screen a scripted event for `path` presses; nullopt, with the reason, when the
+    // widget (or the drop-down entry) is not on the screen.
+    std::optional<Vec2> script_point(const std::string& path, std::string* why) const;
     void handle_pointers();
     void press(int id, Vec2 screen_point);
     void drag(int id, Vec2 screen_point);
@@ -108,6 +116,13 @@ private:
     std::unordered_map<const SceneObject*, size_t> index_;
     std::vector<const Canvas*> canvases_;  // root canvases in scene order
     std::map<int, PointerState> pointers_;
+    // Scripted pointers: ids clear of the mouse's and the fingers'; the ones held by a press.
+    struct ScriptedPress {
+        int id;
+        Vec2 at;
+    };
+    std::map<std::string, ScriptedPress> scripted_;
+    int next_script_pointer_ = 0x40000000;
     std::map<const Component*, std::weak_ptr<char>> warned_;
     std::unique_ptr<GuiContext> gui_;
     std::unique_ptr<UiRenderer> renderer_;

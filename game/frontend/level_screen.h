@@ -25,6 +25,9 @@ public:
     engine::Ref<engine::SceneObject> loadingPanel;                // may be absent
     engine::Ref<engine::SceneObject> more_levels_text;            // may be absent
     engine::Ref<engine::Scrollbar> level_scrollbar;               // may be absent
+    // Tells the player why the level they started did not open; hidden when there is nothing to say.
+    // May be absent.
+    engine::Ref<engine::Text> load_failed_text;
 
     void Load_level(std::string level_name);
     void start_level();
@@ -33,8 +36,12 @@ public:
     bool isLevelSlide() const;
     void hide_text();
 
-    // The panel's own event when it is shown: the level flags may have changed since it was last up.
+    // The panel's own event when it is shown: the level flags may have changed since it was last up,
+    // and a level may have failed to load.
     void on_enable() override;
+
+private:
+    void tell(const std::string& message);
 };
 
 }  // namespace game

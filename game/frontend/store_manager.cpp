@@ -8,6 +8,8 @@
 #include "engine/core/numbers.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
+#include "game/common/scene_contract.h"
+#include "game/frontend/level_handover.h"
 #include "game/frontend/smooth_camera_2d.h"
 #include "game/host/android_tool.h"
 #include "game/progress/data_utility.h"
@@ -244,7 +246,22 @@ void Store_Manager::Start_level() {
 
 void Store_Manager::start_loading() {
     if (!selected_level) selected_level = "Level1";
-    engine::Engine::current().load_scene(*selected_level);
+    const std::string level = *selected_level;
+    engine::Ref<Store_Manager> self(this);
+    engine::Engine::current().load_scene(level, [self, level](const std::string& reason) {
+        if (auto* store = self.get()) store->level_not_loaded(level, reason);
+    });
+}
+
+void Store_Manager::level_not_loaded(const std::string& level, const std::string& reason) {
+    engine::log::error("the store could not start " + level + ": " + reason);
+    level_load_failure = level + " could not be loaded. Please pick another level.";
+    if (auto* panel = loading_panel.get()) panel->set_active(false);
+    handover::isLevelShow() = true;
+    // Without a menu to go back to, the store stays open with its loading panel down.
+    engine::Engine::current().load_scene(contract::kMenuScene, [](const std::string&) {
+        engine::log::error("the store stays open: the menu could not be loaded either");
+    });
 }
 
 void Store_Manager::back() {

@@ -30,6 +30,9 @@ public:
     static inline std::optional<std::string> selected_level;
     // True from the store's start until a level starts.
     static inline bool isStoreVideo = false;
+    // What the player is told on the level list when the level they started could not be loaded;
+    // "" when nothing went wrong. The level list shows it once.
+    static inline std::string level_load_failure;
 
     // The store's speed, brake and engine-torque ratings (0..1) of vehicle `index`; false outside 0..9.
     struct Ratings {
@@ -81,6 +84,9 @@ public:
     void statistics_val(const engine::Ref<engine::Slider>& sld, float val);
     void show_cash();
     void start_loading();
+    // The level did not load: back to the level list, which says so, instead of a full loading bar
+    // with the back key dead.
+    void level_not_loaded(const std::string& level, const std::string& reason);
     engine::Task loadingVideo_text();
 
     void awake() override;

@@ -114,8 +114,7 @@ void CarController::place_at(engine::Transform& target) {
     currentGear = 0;
     gasInput = 0;
     rigid->set_kinematic(true);
-    transform().set_euler_angles(target.euler_angles());
-    transform().set_position(target.position());
+    rigid->teleport(target.position(), target.rotation());
     start_sequence("reset_kinematic", reset_kinematic());
     manager_on(game_manager).current_Status = GameStatus::Game_Play;
 }
@@ -287,8 +286,7 @@ void CarController::on_collision_enter(const engine::Collision& collision) {
     const std::string& tag = collision.other_tag();
     if (tag == contract::kWorldBoundsTag) {
         start_sequence("reset_delay", reset_delay());
-    } else if (tag == contract::kLevelFinishTag) {
-        manager_on(game_manager).current_Status = GameStatus::Game_Complete;
+    } else if (collision.other && finish_contact(game_manager, *collision.other)) {
         return;
     }
     // Our own impact handling: only impacts above the minimum count.
@@ -308,6 +306,8 @@ void CarController::on_collision_enter(const engine::Collision& collision) {
 }
 
 engine::Task CarController::reset_delay() { return respawn_after_fall(game_manager); }
+
+void CarController::on_trigger_enter(engine::Collider& other) { finish_contact(game_manager, other.object()); }
 
 void CarController::on_trigger_stay(engine::Collider& other) { off_course_stay(time_, other); }
 

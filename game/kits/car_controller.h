@@ -97,6 +97,7 @@ public:
     void fixed_update() override;
     void on_gui() override;
     void on_collision_enter(const engine::Collision& collision) override;
+    void on_trigger_enter(engine::Collider& other) override;
     void on_trigger_stay(engine::Collider& other) override;
     void on_trigger_exit(engine::Collider& other) override;
 

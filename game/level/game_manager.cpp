@@ -155,6 +155,11 @@ void Game_Manager::start_time_scale() { start_sequence("timeScale", timeScale())
 
 // --- completion ---------------------------------------------------------------------------------
 
+void Game_Manager::finish_reached() {
+    if (current_Status == GameStatus::Game_Complete || current_Status == GameStatus::Halt) return;
+    current_Status = GameStatus::Game_Complete;
+}
+
 void Game_Manager::level_completed() {
     isLoadingADShow = true;
     if (level_links::progress_exists()) level_links::unlock_next_level(engine::Engine::current().active_scene_name());
@@ -227,7 +232,17 @@ void Game_Manager::onNextClick() {
     level_links::button_sound();
 }
 
-void Game_Manager::start_loading() { engine::Engine::current().load_scene(menuLevelName); }
+// A menu that does not load leaves the player in the level with its dialogs, not under the loading
+// panel.
+void Game_Manager::start_loading() {
+    engine::Ref<Game_Manager> self(this);
+    engine::Engine::current().load_scene(menuLevelName, [self](const std::string& reason) {
+        auto* gm = self.get();
+        if (!gm) return;
+        engine::log::error("the level could not be left: " + reason);
+        if (auto* panel = gm->loading_panel.get()) panel->set_active(false);
+    });
+}
 
 void Game_Manager::reset_time() {
     if (!isTimeBased) return;
@@ -305,6 +320,7 @@ ENGINE_REGISTER_COMPONENT(Game_Manager) {
         .method("reset_time", &Game_Manager::reset_time)
         .method("level_completed", &Game_Manager::level_completed)
         .method("level_reward", &Game_Manager::level_reward)
+        .method("finish_reached", &Game_Manager::finish_reached)
         .method("Hide_smallBanner", &Game_Manager::Hide_smallBanner)
         .method("onRestartClick", &Game_Manager::onRestartClick)
         .method("reset_all", &Game_Manager::reset_all)
@@ -317,6 +333,8 @@ ENGINE_REGISTER_COMPONENT(Game_Manager) {
         .method("tttjili", &Game_Manager::tttjili)
         .method("watch_videoTo_Reposition", &Game_Manager::watch_videoTo_Reposition)
         .method("grant_Reward_InGamePlay", &Game_Manager::grant_Reward_InGamePlay)
+        .method("revive_video_watched", &Game_Manager::revive_video_watched)
+        .method("reposition_video_watched", &Game_Manager::reposition_video_watched)
         .method("grant_revive_reward", &Game_Manager::grant_revive_reward)
         .method("granted_reposition", &Game_Manager::granted_reposition)
         .method("switch_control", &Game_Manager::switch_control)

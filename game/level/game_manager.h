@@ -73,6 +73,12 @@ public:
     engine::Task timeScale();   // slow motion, then freeze
     engine::Task timeScale1();  // the same count, then normal time
 
+    // A vehicle reached the finish: the level completes on the next per-frame step. Once per run: a
+    // finish while the level is already complete or its failure or completion screen is up (Halt)
+    // is ignored, so a bike that bounces on through the finish neither pays twice nor freezes the
+    // time scale again after the player has left the completion screen.
+    void finish_reached();
+
     // --- failure, respawn, reposition, restart -----------------------------------------------------
     void onRestartClick();
     void reset_all();
@@ -86,6 +92,10 @@ public:
     void tttjili();
     void watch_videoTo_Reposition();
     void grant_Reward_InGamePlay();
+    // The host's report of a watched video: the revive video arms the revive (tttjili) and grants
+    // it, the reposition video grants the reposition it armed.
+    void revive_video_watched();
+    void reposition_video_watched();
     void grant_revive_reward();
     void granted_reposition();
     void switch_control();

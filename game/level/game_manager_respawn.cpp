@@ -101,6 +101,8 @@ void Game_Manager::tttjili() {
     isRespawnCheckPoint = true;
 }
 
+// Asks the host for the rewarded video as the revive video does: a reposition that only armed itself
+// was never granted.
 void Game_Manager::watch_videoTo_Reposition() {
     isRespawnCheckPoint = false;
     stop_sequence("loadingVideo_text");
@@ -108,7 +110,15 @@ void Game_Manager::watch_videoTo_Reposition() {
     loading_ = loading_text_repo;
     set_loading_text(loading_text, "");
     start_sequence("loadingVideo_text", loadingVideo_text());
+    level_links::request_reposition_video(*this);
 }
+
+void Game_Manager::revive_video_watched() {
+    tttjili();
+    grant_Reward_InGamePlay();
+}
+
+void Game_Manager::reposition_video_watched() { grant_Reward_InGamePlay(); }
 
 void Game_Manager::grant_Reward_InGamePlay() {
     if (isRespawnCheckPoint)

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "engine/core/log.h"
 #include "engine/core/numbers.h"
+#include "engine/platform/host.h"
 #include "game/frontend/store_manager.h"
 #include "game/host/ads_manager.h"
 #include "game/host/android_tool.h"
@@ -20,18 +22,40 @@ T& required(engine::Ref<T>& ref, const char* name) {
     return *ref;
 }
 
+// Runs one host call of level play; a failed call is logged and the level goes on.
+template <typename F>
+void host_call(const char* what, F&& call) {
+    try {
+        call();
+    } catch (const engine::HostError& e) {
+        engine::log::error(std::string("host call for ") + what + " failed: " + e.what());
+    }
+}
+
 }  // namespace
 
 void button_sound() { required(PlaySound::instance, "PlaySound.instance").PlayButtonSound(); }
 
-void request_interstitial() { CallAndroidUtil::GetInstance().CallAndroid("chaping", {}); }
+void request_interstitial() {
+    host_call("an interstitial", [] { CallAndroidUtil::GetInstance().CallAndroid("chaping", {}); });
+}
 
 void hide_small_banner() {
     if (auto* ads = AdsManager::Instance()) ads->hideBanner();
 }
 
 void request_revive_video(Game_Manager& manager) {
-    AndroidTool::single().CallAdEvent(AndroidToolEnum::DeLock1, AdCallBack(&manager, &Game_Manager::tttjili));
+    host_call("the revive video", [&] {
+        AndroidTool::single().CallAdEvent(AndroidToolEnum::DeLock1,
+                                          AdCallBack(&manager, &Game_Manager::revive_video_watched));
+    });
+}
+
+void request_reposition_video(Game_Manager& manager) {
+    host_call("the reposition video", [&] {
+        AndroidTool::single().CallAdEvent(AndroidToolEnum::DeLock1,
+                                          AdCallBack(&manager, &Game_Manager::reposition_video_watched));
+    });
 }
 
 int chosen_vehicle() { return Store_Manager::current_vehicle_no; }

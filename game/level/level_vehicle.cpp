@@ -28,8 +28,11 @@ engine::Transform& start_check_point() {
     return point->transform();
 }
 
+// The car component's point follows the bike's: its checkpoint reset (the revive reward) must go
+// where the bike's would.
 void set_spawn_point(engine::SceneObject& car, engine::Transform& point) {
     component_of<BikeControl>(car, "BikeControl").spawn_point = &point;
+    if (auto* c = car.get_component<CarController>()) c->spawn_point = &point;
 }
 
 void bike_reset_at_checkpoint(engine::SceneObject& car) {
@@ -40,6 +43,8 @@ void bike_reset_position(engine::SceneObject& car) { component_of<BikeControl>(c
 
 void car_reset_at_checkpoint(engine::SceneObject& car) {
     component_of<CarController>(car, "CarController").resetCar_at_CheckPoint();
+    // A bike carried by the car component pulls away from it as from any other placement.
+    if (auto* bike = car.get_component<BikeControl>()) bike->restart_drive();
 }
 
 void set_car_steering(engine::SceneObject& car, bool tilt, bool wheel) {

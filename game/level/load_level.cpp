@@ -19,8 +19,13 @@ engine::Task Load_level::loading_animation() {
     load_level_();
 }
 
+// A scene that does not load takes the loading screen down rather than leave it full.
 void Load_level::load_level_() {
-    if (!level_name.empty()) engine::Engine::current().load_scene(level_name);
+    if (level_name.empty()) return;
+    engine::Ref<Load_level> self(this);
+    engine::Engine::current().load_scene(level_name, [self](const std::string&) {
+        if (auto* screen = self.get()) screen->object().set_active(false);
+    });
 }
 
 ENGINE_REGISTER_COMPONENT(Load_level) {

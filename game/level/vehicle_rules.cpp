@@ -16,6 +16,12 @@ Game_Manager& manager_on(const engine::Ref<engine::SceneObject>& game_manager) {
     return *manager;
 }
 
+bool finish_contact(const engine::Ref<engine::SceneObject>& game_manager, const engine::SceneObject& other) {
+    if (!other.compare_tag(contract::kLevelFinishTag)) return false;
+    manager_on(game_manager).finish_reached();
+    return true;
+}
+
 engine::Task RespawnAfterFall::operator()(engine::Ref<engine::SceneObject> game_manager) const {
     float i = 0;
     while (i < 20) {

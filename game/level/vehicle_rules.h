@@ -19,6 +19,10 @@ class Game_Manager;
 // The controller on the vehicle's "Game_Manager" object; a missing-reference error without one.
 Game_Manager& manager_on(const engine::Ref<engine::SceneObject>& game_manager);
 
+// The vehicle touched or entered the finish ("LevelFinish"): the level completes, once per run.
+// True when `other` is the finish.
+bool finish_contact(const engine::Ref<engine::SceneObject>& game_manager, const engine::SceneObject& other);
+
 // The two sequences are function objects, so that they are member functions as every sequence must
 // be (engine/core/coroutine.h); they are called as functions all the same.
 

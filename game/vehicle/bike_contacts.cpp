@@ -13,16 +13,12 @@ namespace game {
 void BikeControl::on_collision_enter(const engine::Collision& collision) {
     const std::string& tag = collision.other_tag();
     if (tag == contract::kWorldBoundsTag) start_sequence("reset_delay", reset_delay());
-    if (tag == contract::kLevelFinishTag) manager_on(game_manager).current_Status = GameStatus::Game_Complete;
-    if (tag != contract::kLevelFinishTag)
-        if (auto* crash = bikeSounds.lowCrash.get()) crash->Play();
+    if (collision.other && finish_contact(game_manager, *collision.other)) return;
+    if (auto* crash = bikeSounds.lowCrash.get()) crash->Play();
 }
 
-// The finish is a gate the bike rides through: entering its trigger counts as touching it.
-void BikeControl::on_trigger_enter(engine::Collider& other) {
-    if (other.object().tag() == contract::kLevelFinishTag)
-        manager_on(game_manager).current_Status = GameStatus::Game_Complete;
-}
+// The finish is a gate the bike rides through: entering it counts as touching it.
+void BikeControl::on_trigger_enter(engine::Collider& other) { finish_contact(game_manager, other.object()); }
 
 engine::Task BikeControl::reset_delay() { return respawn_after_fall(game_manager); }
 

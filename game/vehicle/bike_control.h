@@ -208,8 +208,12 @@ public:
     void resetCar_at_CheckPoint();
     void resetCarPosition();
     engine::Task reset_kinematic();
-    // "WorldBounds" asks for a respawn 40 frames on; "LevelFinish" completes the level; any other
-    // contact plays the impact sound. Over 5 s inside "ContBounds" asks for a respawn every step.
+    // Engine and gearbox as at the start of the level (every placement does this): speed, gear and
+    // throttle 0, no gear-change delay, the engine at rest.
+    void restart_drive();
+    // "WorldBounds" asks for a respawn 40 frames on; "LevelFinish", touched or entered, completes the
+    // level; any other contact plays the impact sound. Over 5 s inside "ContBounds" asks for a
+    // respawn every step.
     void on_collision_enter(const engine::Collision& collision) override;
     void on_trigger_enter(engine::Collider& other) override;
     void on_trigger_stay(engine::Collider& other) override;

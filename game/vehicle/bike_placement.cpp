@@ -11,20 +11,29 @@ namespace game {
 
 namespace {
 
-// The bike takes the target's whole orientation, not only its heading. Its velocity is left to the
-// kinematic hold.
+// The bike takes the target's whole orientation, not only its heading. It jumps there: a sweep of
+// the held body would read as thousands of km/h on the next step.
 void place(BikeControl& bike, engine::Transform& target) {
-    bike.speed = 0;
-    bike.currentGear = 0;
-    bike.accel = 0;
+    bike.restart_drive();
     bike.myRigidbody->set_kinematic(true);
-    bike.transform().set_euler_angles(target.euler_angles());
-    bike.transform().set_position(target.position());
+    bike.myRigidbody->teleport(target.position(), target.rotation());
     bike.start_sequence("reset_kinematic", bike.reset_kinematic());
     manager_on(bike.game_manager).current_Status = GameStatus::Game_Play;
 }
 
 }  // namespace
+
+// A gear change just before a placement must not hold the box in gear 0, nor the engine speed of the
+// ride before drive the wheels in reverse.
+void BikeControl::restart_drive() {
+    speed = 0;
+    currentGear = 0;
+    accel = 0;
+    shiftDelay = 0;
+    motorRPM = 0;
+    wantedRPM = 0;
+    Backward = false;
+}
 
 void BikeControl::resetCar_at_CheckPoint() { place(*this, *spawn_point); }
 

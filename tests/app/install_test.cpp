@@ -36,7 +36,8 @@ TEST(Installed, RunsFromAMovedPrefixWithItsOwnDataAndNoJvm) {
     ASSERT_EQ(shell("cmake --install " + quoted(MOTO_BINARY_DIR) + " --prefix " + quoted(prefix), &out), 0) << out;
     for (const char* file : {"bin/motocourse", "share/motocourse/scenes/Menu.json", "share/motocourse/scenes/Level1.json",
                              "share/motocourse/prefabs/bike.json", "share/motocourse/sounds/engine_idle.wav",
-                             "share/motocourse/fonts/DejaVuSans.ttf", "share/applications/motocourse.desktop",
+                             "share/motocourse/fonts/DejaVuSans.ttf", "share/motocourse/fonts/wqy-microhei.ttc",
+                             "share/applications/motocourse.desktop",
                              "share/icons/hicolor/scalable/apps/motocourse.svg"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     fs::rename(prefix, moved);

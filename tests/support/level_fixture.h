@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
+#include "engine/platform/desktop_host.h"
 #include "engine/platform/host.h"
 #include "support/test_engine.h"
 
@@ -23,6 +24,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "game/frontend/store_manager.h"
+#include "game/host/desktop_contract.h"
 #include "game/kits/car_controller.h"
 #include "game/level/game_manager.h"
 #include "game/level/timer.h"
@@ -34,12 +36,14 @@
 
 namespace level_testing {
 
-// Keeps every host call, in order.
+// Keeps every host call, in order. Methods named in `failing` throw as a phone activity without
+// them does.
 class RecordingHost final : public engine::Host {
 public:
     const char* kind() const override { return "test"; }
     std::unique_ptr<engine::HostActivity> open_activity() override;
     std::vector<std::string> calls;
+    std::vector<std::string> failing;
     int count(const std::string& method) const;
 };
 
@@ -50,6 +54,7 @@ struct LevelOptions {
     bool with_start = true;   // the level has "StartCheckPoint"
     bool vehicle_in_slot = true;
     bool with_physics = true;
+    bool desktop_host = false;  // the desktop host with the game's contract instead of the recorder
 };
 
 class Level {
@@ -72,7 +77,8 @@ public:
 
     engine::SceneObject* vehicle = nullptr;
     engine::SceneObject* start = nullptr;
-    RecordingHost* host = nullptr;
+    RecordingHost* host = nullptr;            // unless desktop_host
+    engine::DesktopHost* desktop = nullptr;   // with desktop_host
 
 private:
     testing_support::TestEngine test_;
@@ -91,7 +97,11 @@ public:
     explicit RecordingActivity(RecordingHost& host) : host_(host) {}
 
 protected:
-    void invoke(const std::string& method, const std::vector<std::string>&) override { host_.calls.push_back(method); }
+    void invoke(const std::string& method, const std::vector<std::string>&) override {
+        host_.calls.push_back(method);
+        if (std::find(host_.failing.begin(), host_.failing.end(), method) != host_.failing.end())
+            throw engine::HostError("the activity has no method " + method);
+    }
 
 private:
     RecordingHost& host_;
@@ -134,8 +144,13 @@ inline int RecordingHost::count(const std::string& method) const {
 inline Level::Level(LevelOptions options) : test_(options.scene) {
     engine::Engine& e = *test_;
     if (options.with_physics) e.add_subsystem(std::make_unique<engine::PhysicsWorld>(e));
-    host = static_cast<RecordingHost*>(&e.add_subsystem(std::make_unique<RecordingHost>()));
+    // The back key is pressed before a host's overlay can take it, as the window does.
     e.add_subsystem(std::make_unique<BackKey>(e));
+    if (options.desktop_host)
+        desktop = static_cast<engine::DesktopHost*>(
+            &e.add_subsystem(std::make_unique<engine::DesktopHost>(e, game::desktop_contract())));
+    else
+        host = static_cast<RecordingHost*>(&e.add_subsystem(std::make_unique<RecordingHost>()));
     engine::Time::set_time_scale(1);
     engine::AudioListener::set_volume(1);
     game::Store_Manager::current_vehicle_no = 0;

@@ -173,4 +173,28 @@ TEST(Scenes, BadNamesAndFilesAreRefusedAndTheSceneGoesOn) {
     EXPECT_TRUE(log.contains("NotJson.json: not valid JSON"));
 }
 
+// The one who asked hears why a load failed, so that it can tell the player and go somewhere: a
+// missing scene at once, a broken file at the end of the frame; a load that works says nothing.
+TEST(Scenes, AFailedLoadIsReportedToTheOneWhoAskedForIt) {
+    testing_support::TestEngine e("Current");
+    engine::LogCapture log;
+    std::vector<std::string> heard;
+    auto ask = [&](const char* name) {
+        e->load_scene(name, [&, name](const std::string& reason) { heard.push_back(std::string(name) + ": " + reason); });
+    };
+    ask("Missing");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "Missing: scene 'Missing' not found");
+    ask("NotJson");
+    EXPECT_EQ(heard.size(), 1u) << "a broken file is found out when it is loaded";
+    e.frames(1);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NE(heard[1].find("NotJson.json: not valid JSON"), std::string::npos) << heard[1];
+    EXPECT_EQ(e->active_scene_name(), "Current");
+    ask("Second");
+    e.frames(1);
+    EXPECT_EQ(e->active_scene_name(), "Second");
+    EXPECT_EQ(heard.size(), 2u);
+}
+
 }  // namespace

@@ -78,6 +78,70 @@ TEST_F(PhysicsTest, TriggersReportEnterStayExitAndTwoOverlappingVolumesGiveTwoSt
     EXPECT_EQ(on_body.log.size(), 6u);
 }
 
+// A body of several colliders (a bike: frame, skid plate, rider sensor) hears a volume once per step,
+// however many of its colliders are inside; the volume hears each collider, so it can tell them by
+// their tags.
+TEST_F(PhysicsTest, ABodyOfSeveralCollidersHearsEachVolumeOncePerStep) {
+    auto volume = [&](const char* name, float x) -> Recorder& {
+        SceneObject& v = e->create_object(name);
+        v.set_tag("ContBounds");
+        v.transform().set_position({x, 0, 0});
+        auto& bc = v.add_component<BoxCollider>();
+        bc.size = {4, 4, 4};
+        bc.is_trigger = true;
+        return v.add_component<Recorder>();
+    };
+    Recorder& on_a = volume("VolumeA", 0);
+    SceneObject& root = e->create_object("Bike");
+    root.add_component<BoxCollider>().size = {0.5f, 0.5f, 1.5f};
+    auto& rb = root.add_component<RigidBody>();
+    rb.set_use_gravity(false);
+    SceneObject* parts[2];
+    for (int i = 0; i < 2; ++i) {
+        parts[i] = &e->create_object(i == 0 ? "Plate" : "Sensor", &root.transform());
+        parts[i]->transform().set_local_position({0, -0.5f, i == 0 ? 0.5f : -0.5f});
+        auto& c = parts[i]->add_component<BoxCollider>();
+        c.size = {0.3f, 0.2f, 0.3f};
+        c.is_trigger = i == 1;
+        if (i == 1) parts[i]->set_tag("PlayerCollider");
+    }
+    auto& on_bike = root.add_component<Recorder>();
+    auto& on_sensor = parts[1]->add_component<Recorder>();
+    steps(3);
+    EXPECT_EQ(without_stays(on_bike.log), (std::vector<std::string>{"trigger enter VolumeA"}));
+    on_bike.log.clear();
+    steps(10);
+    EXPECT_EQ(on_bike.count("trigger stay VolumeA"), 10);
+    EXPECT_EQ(on_bike.log.size(), 10u);
+    // The volume and the sensor's own object still hear the sensor as itself.
+    EXPECT_EQ(on_a.count("trigger enter Sensor"), 1);
+    EXPECT_EQ(on_sensor.count("trigger enter VolumeA"), 1);
+    EXPECT_EQ(on_sensor.count("trigger stay VolumeA"), 12);
+
+    // One collider leaving (switched off) while the others are inside is not the body leaving; one
+    // switched on inside is not the body entering.
+    parts[0]->get_component<BoxCollider>()->set_enabled(false);
+    steps(2);
+    parts[0]->get_component<BoxCollider>()->set_enabled(true);
+    steps(2);
+    EXPECT_EQ(without_stays(on_bike.log), std::vector<std::string>{});
+    EXPECT_EQ(on_bike.count("trigger stay VolumeA"), 14);
+
+    // A second volume over the first: two stays a step.
+    volume("VolumeB", 1);
+    steps(2);
+    on_bike.log.clear();
+    steps(5);
+    EXPECT_EQ(on_bike.count("trigger stay VolumeA"), 5);
+    EXPECT_EQ(on_bike.count("trigger stay VolumeB"), 5);
+    EXPECT_EQ(on_bike.log.size(), 10u);
+
+    // Out of both: one exit each.
+    root.transform().set_position({20, 0, 0});
+    steps(2);
+    EXPECT_EQ(without_stays(on_bike.log), (std::vector<std::string>{"trigger exit VolumeA", "trigger exit VolumeB"}));
+}
+
 TEST_F(PhysicsTest, KinematicBodiesReportTriggersAgainstStaticColliders) {
     SceneObject& wall = e->create_object("Wall");
     wall.set_tag("WorldBounds");

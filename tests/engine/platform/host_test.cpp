@@ -9,6 +9,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/desktop_host.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "support/test_engine.h"
 
 using engine::DesktopAction;
@@ -45,6 +46,15 @@ struct EscapeOnce final : engine::Subsystem {
     bool armed = false;
 };
 
+// What the game under an overlay hears: the back key and a button's click.
+class GameInput final : public engine::Component {
+    ENGINE_COMPONENT(GameInput)
+public:
+    int downs = 0, clicks = 0;
+    void update() override { downs += engine::Engine::current().input().get_key_down(engine::Key::Escape); }
+    void Clicked() { ++clicks; }
+};
+
 struct HeadlessFlag {
     explicit HeadlessFlag(bool on) : was(engine::Application::headless()) { engine::Application::set_headless(on); }
     ~HeadlessFlag() { engine::Application::set_headless(was); }
@@ -54,6 +64,7 @@ struct HeadlessFlag {
 }  // namespace
 
 ENGINE_REGISTER_COMPONENT(RewardSink) { type.method("AdSuccessCallBack", &RewardSink::AdSuccessCallBack); }
+ENGINE_REGISTER_COMPONENT(GameInput) { type.method("Clicked", &GameInput::Clicked); }
 
 TEST(DesktopHost, RewardedVideoReportsAfterItsCountdownOfUnscaledTime) {
     HeadlessFlag headless(true);
@@ -90,6 +101,70 @@ TEST(DesktopHost, InterstitialIsAnOverlayThePlayerCloses) {
     escape.armed = true;
     e.frames(1);
     EXPECT_FALSE(host.interstitial_showing());
+}
+
+// The Escape or click that closes an interstitial, and a click during a video, reach nothing under
+// the overlay: not the back key's reader, not the button under the pointer.
+TEST(DesktopHost, TheInputThatReachesAnOverlayGoesNoFurther) {
+    struct Taps final : engine::Subsystem {
+        explicit Taps(engine::Engine& e) : e(e) {}
+        void begin_frame() override {
+            if (escape) e.input().set_key(engine::Key::Escape, true);
+            if (release_escape) e.input().set_key(engine::Key::Escape, false);
+            if (tap) {
+                e.input().pointer_down(-1, {640, 360});
+                e.input().pointer_up(-1, {640, 360});
+            }
+            escape = release_escape = tap = false;
+        }
+        engine::Engine& e;
+        bool escape = false, release_escape = false, tap = false;
+    };
+    HeadlessFlag windowed(false);
+    testing_support::TestEngine e;
+    auto& taps = static_cast<Taps&>(e->add_subsystem(std::make_unique<Taps>(*e)));
+    e->add_subsystem(std::make_unique<engine::UiSystem>(*e));
+    auto& host = static_cast<DesktopHost&>(e->add_subsystem(std::make_unique<DesktopHost>(*e, kContract)));
+    auto& canvas = e->create_object("Canvas");
+    canvas.add_component<engine::Canvas>();
+    canvas.add_component<engine::RectTransform>();
+    auto& under = e->create_object("Under", &canvas.transform());
+    under.add_component<engine::RectTransform>().sizeDelta = {400, 300};
+    under.add_component<engine::Image>();
+    auto& reader = e->create_object("Level").add_component<GameInput>();
+    under.add_component<engine::Button>().onClick.push_back({"Level", "GameInput", "Clicked", {}});
+    const int& clicks = reader.clicks;
+    e.frames(1);
+
+    host.call("chaping");
+    taps.escape = true;
+    e.frames(1);
+    EXPECT_FALSE(host.interstitial_showing());
+    EXPECT_EQ(reader.downs, 0);
+    e.frames(3);  // held, then let go: still nobody's
+    taps.release_escape = true;
+    e.frames(1);
+    EXPECT_EQ(reader.downs, 0);
+
+    host.call("chaping");
+    taps.tap = true;
+    e.frames(2);
+    EXPECT_FALSE(host.interstitial_showing());
+    EXPECT_EQ(clicks, 0);
+
+    host.call("GameVideo1", {"1"});
+    taps.tap = true;
+    e.frames(2);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(host.video_remaining());
+
+    // With no overlay up, the same input reaches the game.
+    e.frames(static_cast<int>(DesktopHost::kRewardedVideoSeconds * 60) + 2);
+    taps.tap = true;
+    taps.escape = true;
+    e.frames(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(reader.downs, 1);
 }
 
 TEST(DesktopHost, PlaysTheContractItIsGivenAndRefusesAnythingElse) {

@@ -62,28 +62,28 @@ TEST_F(Buttons, InputScriptClicksPressesAndReleasesByPath) {
 }
 
 TEST_F(Buttons, HiddenOrNonInteractableButtonsIgnoreEvents) {
-    auto& hidden = button("Hidden", {0, 0}, {200, 100});
+    // Side by side, none over another.
+    auto& hidden = button("Hidden", {-450, 0}, {200, 100});
     hidden.onClick = {bind("Ping")};
     hidden.object().set_active(false);
     auto& panel = make("Panel", nullptr);
     panel.set_active(false);
-    auto& inner = button("Inner", {0, 0}, {200, 100}, &panel);
+    auto& inner = button("Inner", {-150, 0}, {200, 100}, &panel);
     inner.onClick = {bind("Ping")};
-    auto& off = button("Off", {0, 0}, {200, 100});
+    auto& off = button("Off", {150, 0}, {200, 100});
     off.interactable = false;
     off.onClick = {bind("Ping")};
     auto& grouped = make("Group", nullptr);
     grouped.add_component<engine::CanvasGroup>().interactable = false;
-    button("InGroup", {0, 0}, {200, 100}, &grouped).onClick = {bind("Ping")};
+    button("InGroup", {450, 0}, {200, 100}, &grouped).onClick = {bind("Ping")};
 
     for (const char* path : {"Canvas/Hidden", "Canvas/Panel/Inner", "Canvas/Off", "Canvas/Group/InGroup"}) {
         widget_event(Kind::Click, path);
         widget_event(Kind::Press, path);
         widget_event(Kind::Release, path);
     }
-    tap(kCentre);
+    for (float x : {-450.0f, -150.0f, 150.0f, 450.0f}) tap(kCentre + Vec2(x, 0));
     EXPECT_TRUE(probe->calls.empty());
-    EXPECT_FALSE(log.contains(engine::LogLevel::Error, "no button"));
 
     panel.set_active(true);
     widget_event(Kind::Click, "Canvas/Panel/Inner");
@@ -94,8 +94,55 @@ TEST_F(Buttons, EventForAPathWithoutAWidgetNamesThePath) {
     make("Label", nullptr).add_component<engine::Text>();
     widget_event(Kind::Click, "Canvas/Paws");
     widget_event(Kind::Press, "Canvas/Label");
+    widget_event(Kind::Release, "Canvas/Nothing");
     EXPECT_TRUE(log.contains(engine::LogLevel::Error, "'Canvas/Paws'"));
-    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "'Canvas/Label'"));
+    EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "'Canvas/Label' at (640, 360) hits nothing"));
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "'Canvas/Nothing': it was not pressed"));
+}
+
+// A scripted click is a click at the widget's centre on the screen: it reaches what covers the
+// widget (a lock overlay over a level's button), not the widget; the log says what it hit. A widget
+// that is hidden or off the screen cannot be clicked.
+TEST_F(Buttons, ScriptedClicksPressWhereTheWidgetIsOnTheScreen) {
+    auto& level = button("Level10", {0, 0}, {200, 100});
+    level.onClick = {bind("Note", std::string("Level10"))};
+    auto& lock = make("Lock10", nullptr);
+    rect(lock, {0, 0}, {200, 100});
+    lock.add_component<engine::Image>();  // a raycast target: it blocks what is under it
+    auto& open = button("Level1", {-400, 0}, {200, 100});
+    open.onClick = {bind("Note", std::string("Level1"))};
+    button("Away", {1200, 0}, {200, 100}).onClick = {bind("Ping")};
+
+    widget_event(Kind::Click, "Canvas/Level10");
+    widget_event(Kind::Press, "Canvas/Level10");
+    widget_event(Kind::Release, "Canvas/Level10");
+    EXPECT_TRUE(probe->calls.empty());
+    EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "scripted click on 'Canvas/Level10' at (640, 360) hits 'Canvas/Lock10', which takes no input"));
+    widget_event(Kind::Click, "Canvas/Away");
+    EXPECT_TRUE(probe->calls.empty());
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "'Canvas/Away': its centre is off the screen"));
+
+    log.clear();
+    widget_event(Kind::Click, "Canvas/Level1");
+    EXPECT_EQ(probe->calls, Calls{"Note(Level1)"});
+    EXPECT_TRUE(log.contains(engine::LogLevel::Debug, "hits 'Canvas/Level1'"));
+    EXPECT_EQ(log.count_level(engine::LogLevel::Warning), 0);
+
+    lock.set_active(false);  // unlocked
+    widget_event(Kind::Click, "Canvas/Level10");
+    EXPECT_EQ(probe->calls, (Calls{"Note(Level1)", "Note(Level10)"}));
+
+    // A held press is a finger held on the widget until its release.
+    auto& held = button("Held", {400, 0}, {200, 100});
+    held.onPress = {bind("Flag", true)};
+    held.onRelease = {bind("Flag", false)};
+    e.frames(1);
+    widget_event(Kind::Press, "Canvas/Held");
+    e.frames(5);
+    EXPECT_TRUE(held.pressed());
+    widget_event(Kind::Release, "Canvas/Held");
+    EXPECT_FALSE(held.pressed());
+    EXPECT_EQ(probe->calls, (Calls{"Note(Level1)", "Note(Level10)", "Flag(true)", "Flag(false)"}));
 }
 
 TEST_F(Buttons, HandlerTargetsThatDoNotExistAreLoggedAndTheRestStillRun) {

@@ -125,7 +125,13 @@ TEST_F(Values, DropdownOpensAndChoosesByPointerAndByPath) {
     EXPECT_FALSE(d.expanded);
     EXPECT_EQ(probe->calls, Calls{"Choose(1)"});
 
+    // By path as a player does it: open the list, then pick an entry; an entry of a closed list is
+    // not on the screen.
     widget_event(engine::WidgetEvent::Kind::Click, "Canvas/Quality/High");
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "'Canvas/Quality/High': the drop-down's list is not open"));
+    widget_event(engine::WidgetEvent::Kind::Click, "Canvas/Quality");
+    widget_event(engine::WidgetEvent::Kind::Click, "Canvas/Quality/High");
+    widget_event(engine::WidgetEvent::Kind::Click, "Canvas/Quality");
     widget_event(engine::WidgetEvent::Kind::Click, "Canvas/Quality/0");
     EXPECT_EQ(probe->calls, (Calls{"Choose(1)", "Choose(2)", "Choose(0)"}));
 

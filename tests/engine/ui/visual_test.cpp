@@ -75,18 +75,35 @@ struct LeakCheckPause {
 #endif
 };
 
-TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
+// A 1280x720 window on a virtual display with what the game installs: the window, the renderer (no
+// camera: a black frame) and the widgets.
+class UiWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto window = display.ok() ? engine::Window::open(*e, "ui", 1280, 720) : nullptr;
+        if (!window) GTEST_SKIP() << "no display";
+        window->set_vsync(false);
+        engine::Window& w = *window;
+        e->add_subsystem(std::move(window));
+        e->add_subsystem(std::make_unique<engine::Renderer>(w));
+        e->add_subsystem(std::make_unique<engine::UiSystem>(*e));
+    }
+    // The next frame's picture.
+    render_test::Image shot(const std::string& name) {
+        auto file = testing_support::temp_path(name);
+        bool saved = false;
+        engine::Window::current()->request_screenshot(file, [&](bool ok) { saved = ok; });
+        e.frames(1);
+        EXPECT_TRUE(saved) << name;
+        return render_test::Image::load(file);
+    }
+
     [[maybe_unused]] LeakCheckPause pause;
     testing_support::VirtualDisplay display;
     testing_support::TestEngine e;
-    auto window = display.ok() ? engine::Window::open(*e, "ui", 1280, 720) : nullptr;
-    if (!window) GTEST_SKIP() << "no display";
-    window->set_vsync(false);
-    engine::Window& w = *window;
-    // As the game installs them: the window, the renderer (no camera: a black frame), the widgets.
-    e->add_subsystem(std::move(window));
-    e->add_subsystem(std::make_unique<engine::Renderer>(w));
-    e->add_subsystem(std::make_unique<engine::UiSystem>(*e));
+};
+
+TEST_F(UiWindow, PanelTextButtonAndGuiWindowShowInTheirColours) {
     Vec2 size = engine::Window::current()->window_size();
     ASSERT_EQ(size, Vec2(1280, 720)) << "the checks below assume the virtual screen's size";
 
@@ -126,12 +143,7 @@ TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
     swatch.add_component<engine::Image>();
 
     e.frames(2);
-    auto file = testing_support::temp_path("ui_visual.png");
-    bool saved = false;
-    engine::Window::current()->request_screenshot(file, [&](bool ok) { saved = ok; });
-    e.frames(1);
-    ASSERT_TRUE(saved);
-    auto pic = render_test::Image::load(file);
+    auto pic = shot("ui_visual.png");
     ASSERT_EQ(pic.w, 1280);
 
     const Color background{0, 0, 0}, green{0.2f, 0.6f, 0.2f}, red{0.9f, 0.1f, 0.1f}, yellow{1, 1, 0};
@@ -155,6 +167,32 @@ TEST(UiVisual, PanelTextButtonAndGuiWindowShowInTheirColours) {
     push_mouse(SDL_MOUSEBUTTONUP, 640, 460);
     e.frames(1);
     EXPECT_EQ(probe.calls, std::vector<std::string>{"Ping()"});
+}
+
+// The game's Chinese texts ("请等待.....") are drawn from the fallback font in every widget, not as
+// the question marks of a font without their glyphs.
+TEST_F(UiWindow, ChineseTextIsDrawnWithItsOwnGlyphs) {
+    auto& canvas = e->create_object("Canvas");
+    canvas.add_component<engine::Canvas>();
+    // Two lines of three glyphs, 64 px high: pixels y 160..240 and 400..480, x 340..940.
+    auto label = [&](const char* name, float y, const char* words) {
+        auto& o = e->create_object(name, &canvas.transform());
+        auto& rt = o.add_component<engine::RectTransform>();
+        rt.anchoredPosition = {0, y};
+        rt.sizeDelta = {600, 80};
+        auto& t = o.add_component<engine::Text>();
+        t.text = words;
+        t.fontSize = 64;
+        t.color = {1, 1, 0, 1};
+    };
+    label("Chinese", 160, "请等待");
+    label("Marks", -80, "???");
+    e.frames(3);  // the glyphs join the font atlas on the frame after they are first asked for
+    auto pic = shot("ui_chinese.png");
+    const int chinese = count(pic, {340, 160, 600, 80}, {1, 1, 0}, 0.3f);
+    const int marks = count(pic, {340, 400, 600, 80}, {1, 1, 0}, 0.3f);
+    EXPECT_GT(marks, 300) << "the question marks are drawn";
+    EXPECT_GT(chinese, 2 * marks) << "three dense glyphs, not three question marks";
 }
 
 }  // namespace

@@ -36,12 +36,47 @@ TEST_F(Levels, OverlaysOfUnlockedLevelsAreHiddenAndNeverShownAgain) {
     at("Canvas/Levels").set_active(true);
     EXPECT_FALSE(at(std::string(kContent) + "Lock9").active_self());
     EXPECT_FALSE(at(std::string(kContent) + "Lock3").active_self()) << "a lifted overlay stays lifted";
+
+    // Levels 10 to 12 are locked like the others until their flag is set.
+    for (int k = 10; k <= 12; ++k) {
+        const std::string name = "Lock" + std::to_string(k);
+        if (!e->find_by_path(kContent + name))
+            screen->locked_level.emplace_back(&e->create_object(name, &at("Canvas/Levels/Viewport/Content").transform()));
+        EXPECT_TRUE(at(kContent + name).active_self()) << k;
+    }
+    store().level10 = 1;
+    at("Canvas/Levels").set_active(false);
+    at("Canvas/Levels").set_active(true);
+    EXPECT_FALSE(at(std::string(kContent) + "Lock10").active_self());
+    EXPECT_TRUE(at(std::string(kContent) + "Lock11").active_self());
+}
+
+// A level that failed to load is named on the list once; the label goes when there is nothing to say.
+TEST_F(Levels, TheListSaysWhichLevelCouldNotBeLoaded) {
+    open_list();
+    auto* label = screen->load_failed_text.get();
+    if (!label) {
+        label = &e->create_object("Notice", &at("Canvas/Levels").transform()).add_component<engine::Text>();
+        screen->load_failed_text = label;
+    }
+    auto reopen = [&] {
+        at("Canvas/Levels").set_active(false);
+        at("Canvas/Levels").set_active(true);
+    };
+    game::Store_Manager::level_load_failure = "Level7 could not be loaded. Please pick another level.";
+    reopen();
+    EXPECT_TRUE(label->object().active_in_hierarchy());
+    EXPECT_EQ(label->text, "Level7 could not be loaded. Please pick another level.");
+    EXPECT_TRUE(game::Store_Manager::level_load_failure.empty());
+    reopen();
+    EXPECT_FALSE(label->object().active_self());
 }
 
 TEST_F(Levels, PickingALevelRecordsItAndReachesTheStoreFourSecondsLater) {
     game::handover::isLoadingADShow() = true;
     open_list();
     quiet();
+    seconds(0.6f);  // the list slides in from the right before a level can be pressed
     click(std::string(kContent) + "Level3");
     EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_EQ(game::Store_Manager::selected_level, "Level3");

@@ -169,6 +169,27 @@ TEST_F(Store, StartLoadsTheRecordedLevelOrLevelOneThreeSecondsLater) {
     EXPECT_EQ(other->active_scene_name(), "Menu");
 }
 
+// A level whose scene is missing or broken: the player is not left under a full loading bar with the
+// back key dead, but goes back to the menu's level list, which says what happened.
+TEST_F(Store, ALevelThatCannotBeLoadedReturnsThePlayerToTheLevelList) {
+    open();
+    for (const char* level : {"Level7", "NotJson"}) {
+        SCOPED_TRACE(level);
+        if (e->active_scene_name() != "Store") {
+            load("Store");
+            e.frames(1);
+        }
+        Store_Manager::selected_level = level;
+        log.clear();
+        click("Canvas/Start");
+        seconds(3.1f);
+        EXPECT_TRUE(log.contains(engine::LogLevel::Error, std::string("could not start ") + level));
+        EXPECT_EQ(e->active_scene_name(), "Menu");
+        EXPECT_TRUE(shown("Canvas/Levels"));
+        EXPECT_TRUE(Store_Manager::level_load_failure.empty()) << "the level list has told the player";
+    }
+}
+
 TEST_F(Store, MissingWidgetsAreReportedAndTheStoreKeepsRunning) {
     open();
     shop->start_btn.reset();

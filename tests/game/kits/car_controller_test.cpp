@@ -193,6 +193,12 @@ TEST(Car, ContactsEndTheRunAsTheBikeDoes) {
     car.on_collision_enter(hit);
     EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Complete);
     EXPECT_EQ(car.damage, 12);
+    // The finish as a gate: entering it counts as touching it.
+    level.gm().current_Status = GameStatus::Game_Play;
+    auto& gate = finish.add_component<engine::BoxCollider>();
+    gate.is_trigger = true;
+    car.on_trigger_enter(gate);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Complete);
 
     level.gm().isRespawn = true;
     level.gm().current_Status = GameStatus::Game_Play;

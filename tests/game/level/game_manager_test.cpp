@@ -11,6 +11,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/platform/application.h"
 #include "game/frontend/store_manager.h"
 #include "game/level/game_manager.h"
 #include "game/progress/data_utility.h"
@@ -329,4 +330,82 @@ TEST(LevelFile, WithoutStartCheckPointAndWithAnEmptySlotRidesThePlayerAndGoesOn)
     e.frames(300);
     EXPECT_EQ(gm.current_Status, GameStatus::Game_Play);
     game::Store_Manager::current_vehicle_no = 0;
+}
+
+// A phone activity without "chaping": the call fails, the failure is logged, and every other step of
+// completion, failure and the respawn offer still runs.
+TEST(HostFailure, AFailingInterstitialCostsThePlayerNothing) {
+    {
+        LevelOptions o;
+        o.scene = "Level1";
+        Level level(o);
+        level.host->failing = {"chaping"};
+        level.begin();
+        LogCapture log;
+        level.gm().finish_reached();
+        level.frames(1);
+        EXPECT_EQ(level.host->count("chaping"), 1);
+        EXPECT_TRUE(log.contains(engine::LogLevel::Error, "chaping"));
+        EXPECT_EQ(log.count("cg"), 1);
+        EXPECT_EQ(level.store().total_cash, 5000);
+        EXPECT_EQ(Game_Manager::next_level, "Level2");
+        EXPECT_TRUE(level.shown("Canvas/Complete"));
+        EXPECT_EQ(AudioListener::volume(), 0);
+        EXPECT_EQ(Time::time_scale(), 0.2f);
+        level.frames(51);
+        EXPECT_EQ(Time::time_scale(), 0);
+    }
+    {
+        Level level;
+        level.host->failing = {"chaping"};
+        level.begin();
+        LogCapture log;
+        level.gm().respawn_vehicle();
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
+        EXPECT_EQ(log.count("111"), 1);
+        EXPECT_TRUE(level.shown("Canvas/Failed"));
+        EXPECT_FALSE(level.shown("Canvas/Failed/WatchVideo"));
+        EXPECT_EQ(level.text("Canvas/Failed/WatchText").text, "请等待.....");
+        level.press_back();  // declined: the failure screen
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
+        EXPECT_EQ(log.count("sb"), 1);
+        EXPECT_TRUE(level.shown("Canvas/Failed"));
+        EXPECT_EQ(AudioListener::volume(), 0);
+        EXPECT_EQ(Time::time_scale(), 0.2f);
+        EXPECT_EQ(level.host->count("chaping"), 2);
+        EXPECT_EQ(log.count_level(engine::LogLevel::Error), 2);
+    }
+}
+
+// On the desktop an interstitial covers the failure screen and the respawn offer. The Escape that
+// closes it is the ad's: the offer is not declined (which asked for a new ad, so Escape could never
+// clear the failure screen), and the failure screen does not open again.
+TEST(HostOverlay, TheEscapeThatClosesTheAdChangesNothingInTheLevel) {
+    const bool was_headless = engine::Application::headless();
+    engine::Application::set_headless(false);
+    for (bool offer : {true, false}) {
+        LevelOptions o;
+        o.desktop_host = true;
+        Level level(o);
+        level.begin();
+        LogCapture log;
+        if (offer) {
+            level.gm().respawn_vehicle();
+        } else {
+            level.gm().current_Status = GameStatus::Game_Failed;
+            level.frames(1);
+        }
+        const GameStatus status = level.gm().current_Status;
+        ASSERT_TRUE(level.desktop->interstitial_showing()) << offer;
+        level.press_back();
+        EXPECT_FALSE(level.desktop->interstitial_showing()) << offer;
+        EXPECT_EQ(level.gm().current_Status, status) << offer;
+        EXPECT_TRUE(level.shown("Canvas/Failed")) << offer;
+        EXPECT_EQ(log.count("sb"), offer ? 0 : 1) << offer;
+        // The next Escape is the player's again.
+        level.frames(1);
+        level.press_back();
+        EXPECT_EQ(log.count("sb"), offer ? 1 : 2) << offer;
+    }
+    engine::Application::set_headless(was_headless);
 }

@@ -127,7 +127,9 @@ TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     EXPECT_EQ(watch_frames(t, kStatus, 5).size(), 1u);
 }
 
-TEST(Level1Run, TheReviveVideoReportAnimatesTheLabelAndReArms) {
+// The revive video through the host: the report respawns the bike at its last checkpoint, closes the
+// offer and re-arms it 50 frames later.
+TEST(Level1Run, TheReviveVideoReportRespawnsTheBikeAndReArms) {
     const std::string script = testing_support::temp_path("level1_video.json");
     const std::string trace = testing_support::temp_path("level1_video.jsonl");
     const char* label = "Canvas/FailedDialog/Box/LoadingText:Text.text";
@@ -143,16 +145,19 @@ TEST(Level1Run, TheReviveVideoReportAnimatesTheLabelAndReArms) {
     std::string out;
     std::ostringstream args;
     args << "--headless --scene Level1 --fps 60 --frames 520 --host none --input " << script << " --trace " << trace
-         << " --watch " << label << " --watch " << armed;
+         << " --watch " << label << " --watch " << armed << " --watch " << kStatus << " --watch " << kSpawn;
     ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
     auto t = read_trace(trace);
     bool asked = false;
     for (auto& l : t)
         if (l.j.value("kind", "") == "host" && l.j.value("method", "") == "GameVideo1") asked = l.frame == 450;
     EXPECT_TRUE(asked);
-    // The report arrives at the start of frame 460 and runs the reward callback then.
-    EXPECT_EQ(watch_frames(t, label, "Loading").front(), 460);
-    EXPECT_EQ(watch_frames(t, label, "Video Not Found!"), std::vector<long long>{460 + 36});
-    EXPECT_EQ(watch_frames(t, label, "").back(), 460 + 49);
+    ASSERT_EQ(watch_frames(t, kSpawn, "CheckPoint1/Marker").size(), 1u);
+    // The report arrives at the start of frame 460: the bike is back in play from its checkpoint.
+    EXPECT_EQ(watch_frames(t, kStatus, 4).size(), 1u);
+    EXPECT_EQ(watch_frames(t, kStatus, 0).back(), 460);
+    // The label's animation runs in the closed offer, where it writes nothing.
+    EXPECT_TRUE(watch_frames(t, label, "Loading.").empty());
+    EXPECT_TRUE(watch_frames(t, label, "Video Not Found!").empty());
     EXPECT_EQ(watch_frames(t, armed, true).back(), 460 + 50);
 }

@@ -10,6 +10,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "game/kits/car_controller.h"
+#include "game/level/checkpoint.h"
 #include "game/level/game_manager.h"
 #include "game/level/load_level.h"
 #include "game/props/vehicle_camera_config.h"
@@ -143,6 +144,55 @@ TEST(Placement, HoldsTheBodyKinematicForEightFrames) {
     EXPECT_FALSE(rb.is_kinematic);
 }
 
+// Put back while riding in third gear with the throttle held, three times over: no frame reads the
+// speed of the jump, and the bike pulls away as it does when put there standing still.
+TEST(Placement, APlacedBikeReadsZeroAndPullsAwayAsAFreshStartDoes) {
+    Level level;
+    auto& ground = level.e().create_object("Ground");
+    ground.transform().set_position({0, -0.5f, 100});
+    ground.add_component<engine::BoxCollider>().size = {40, 1, 300};
+    level.begin();
+    level.frames(60);  // settled at the origin, facing +z
+    auto& bike = level.bike();
+    auto& marker = level.e().create_object("Repo");
+    marker.transform().set_position_and_rotation(bike.transform().position(), bike.transform().rotation());
+    bike.reposition_point = &marker.transform();
+    struct Sample {
+        float speed;
+        int gear;
+    };
+    // One physics step a frame, so that every ride lines up with the hold the same way.
+    auto ride = [&](int frames) {
+        std::vector<Sample> out;
+        for (int i = 0; i < frames; ++i) {
+            level.e().run_frames(1, 0.02f);
+            out.push_back({bike.speed, bike.currentGear});
+        }
+        return out;
+    };
+    level.e().input().set_axis_override("Vertical", 1);
+    level.gm().Reposition_Vehicle();
+    const std::vector<Sample> fresh = ride(160);
+    ASSERT_EQ(fresh.back().gear, 3);  // through gears 1 and 2 into 3
+    for (int round = 0; round < 3; ++round) {
+        while (bike.currentGear < 3) level.frames(1);
+        level.gm().Reposition_Vehicle();
+        EXPECT_EQ(bike.speed, 0);
+        const std::vector<Sample> placed = ride(160);
+        auto first_in = [](const std::vector<Sample>& r, int gear) {
+            for (size_t i = 0; i < r.size(); ++i)
+                if (r[i].gear == gear) return static_cast<int>(i);
+            return -1;
+        };
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            if (fresh[i].speed == 0) ASSERT_EQ(placed[i].speed, 0) << "round " << round << " frame " << i;
+            // Within a few frames' worth of acceleration.
+            ASSERT_NEAR(placed[i].speed, fresh[i].speed, 0.5f + 0.04f * fresh[i].speed) << "round " << round << " frame " << i;
+        }
+        for (int gear : {1, 2, 3}) EXPECT_NEAR(first_in(placed, gear), first_in(fresh, gear), 10) << round;
+    }
+}
+
 TEST(Restart, PutsTheLevelBackToItsStart) {
     Level level;
     level.begin();
@@ -194,8 +244,8 @@ TEST(VideoRewards, TheLabelAnimationAfterTheHostReport) {
     // The re-arm started with the animation ends one frame before it.
     EXPECT_TRUE(level.gm().isRespawn);
 
-    // The armed revive resets through the car component.
-    level.vehicle->get_component<game::CarController>()->spawn_point = &level.start->transform();
+    // The armed revive resets through the car component, whose spawn point follows the bike's.
+    EXPECT_EQ(level.vehicle->get_component<game::CarController>()->spawn_point.get(), &level.start->transform());
     level.vehicle->transform().set_position({0, -30, 0});
     level.gm().grant_Reward_InGamePlay();
     EXPECT_TRUE(near(level.vehicle->transform().position(), level.start->transform().position()));
@@ -203,20 +253,47 @@ TEST(VideoRewards, TheLabelAnimationAfterTheHostReport) {
     EXPECT_FALSE(level.shown("Canvas/Failed"));
 }
 
-TEST(VideoRewards, RepositionVideoArmsTheRepositionWithoutAskingTheHost) {
-    Level level;
-    level.begin();
-    auto& rp = level.e().create_object("Repo");
-    rp.transform().set_position({1, 2, 30});
-    level.bike().reposition_point = &rp.transform();
-    level.gm().watch_videoTo_Reposition();
-    EXPECT_EQ(level.host->calls.size(), 0u);
-    EXPECT_FALSE(level.gm().respawn_armed_for_revive());
-    EXPECT_EQ(level.gm().loading_label(), &level.text("Canvas/HUD/LoadingRepo"));
-    EXPECT_EQ(level.text("Canvas/HUD/LoadingRepo").text, "Loading");
-    level.gm().grant_Reward_InGamePlay();
-    EXPECT_TRUE(near(level.vehicle->transform().position(), {1, 2, 30}));
-    EXPECT_EQ(level.text("Canvas/HUD/LoadingRepo").text, "");
+// Both video buttons ask the host for the rewarded video; its report grants what the button armed:
+// the revive puts the bike at its last checkpoint through the car component, the reposition at its
+// reposition point. The bike pulls away from either as from any placement.
+TEST(VideoRewards, TheHostsReportGrantsTheArmedReward) {
+    for (bool revive : {true, false}) {
+        Level level;
+        level.begin();
+        auto& bike = level.bike();
+        auto& cp = level.e().create_object("CP1");
+        cp.transform().set_position({3, 2, 40});
+        auto& marker = level.e().create_object("CP1Marker");
+        marker.transform().set_position({3, 2, 44});
+        auto& checkpoint = cp.add_component<game::checkpoint>();
+        checkpoint.near_Checkpoint = &marker.transform();
+        checkpoint.isReposition = !revive;
+        auto& sensor = level.e().create_object("Sensor", &level.vehicle->transform());
+        sensor.set_tag("PlayerCollider");
+        checkpoint.on_trigger_enter(sensor.add_component<engine::BoxCollider>());
+        level.frames(10);
+        bike.currentGear = 3;
+        bike.shiftDelay = 1e6f;
+        if (revive) {
+            level.gm().respawn_vehicle();
+            level.gm().watch_videoTo_Revice();
+        } else {
+            level.gm().watch_videoTo_Reposition();
+        }
+        EXPECT_EQ(level.host->count("GameVideo1"), 1) << revive;
+        level.e().post_message("AndroidObj", "AdSuccessCallBack", std::string("1"));
+        level.frames(1);
+        EXPECT_TRUE(near(level.vehicle->transform().position(), {3, 2, 44})) << revive;
+        EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play) << revive;
+        EXPECT_TRUE(level.shown("Canvas/HUD")) << revive;
+        EXPECT_FALSE(level.shown("Canvas/Failed")) << revive;
+        EXPECT_EQ(level.gm().respawn_armed_for_revive(), revive);
+        EXPECT_EQ(bike.currentGear, 0) << revive;
+        EXPECT_EQ(bike.shiftDelay, 0) << revive;
+        // The revive re-arms the respawn offer 50 frames after the report.
+        level.frames(50);
+        EXPECT_EQ(level.gm().isRespawn, true) << revive;
+    }
 }
 
 TEST(Switches, SteeringModeCycle) {
