@@ -36,8 +36,10 @@ void Game_Manager::reset_all() {
     Hide_smallBanner();
 }
 
+// Not while the completion or failure screen owns the level: a bike that rides on past the finish
+// gate and falls off the course must not open the respawn offer over the completion screen.
 void Game_Manager::respawn_vehicle() {
-    if (!isRespawn) return;
+    if (!isRespawn || current_Status == GameStatus::Halt || current_Status == GameStatus::Game_Complete) return;
     current_Status = GameStatus::Halt;
     isRespawn = false;
     isCount_Down = false;

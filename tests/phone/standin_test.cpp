@@ -85,7 +85,22 @@ std::string game_lines(const std::vector<TraceLine>& t) {
     return out;
 }
 
+// Throttle from frame 30 and nothing else: the bike runs straight down Level1's course to the finish.
+const char* kRideStraight = R"({"frame": 30, "axis": "Vertical", "value": 1.0})";
+
 }  // namespace
+
+TEST(StandIn, FinishingLevel1AsksTheActivityForOneInterstitial) {
+    const auto script = write_script("straight", kRideStraight);
+    StandInRun r = run_standin("finish", "", "--scene Level1 --frames 1500 --input " + script + " --watch " +
+                                          std::string(kCash) + " --watch " + kStatus);
+    expect_clean(r);
+    EXPECT_EQ(r.count("[activity] chaping() {thread main}"), 1) << r.output;
+    EXPECT_EQ(r.count("[activity] interstitial shown {thread ui}"), 1) << r.output;
+    EXPECT_EQ(host_frames(r.trace, "chaping").size(), 1u);
+    EXPECT_EQ(watch_frames(r.trace, kCash, 5000).size(), 1u) << "the bike did not finish, or was paid twice";
+    EXPECT_EQ(watch_frames(r.trace, kStatus, 5).size(), 1u);
+}
 
 TEST(StandIn, TheStoresFreeCashIsPaidOnTheGamesThreadWhenTheActivityReportsIt) {
     const engine::Vec2 at = testing_support::widget_centre("Store", "Canvas/CashBar/FreeCash", 1280, 720);
