@@ -157,6 +157,13 @@ void Autopilot::report(const engine::SceneObject* bike, float speed) {
     if (!trace) return;
     auto tenth = [](float v) { return std::round(v * 10) / 10; };
     nlohmann::ordered_json fields{{"doing", command_.doing}, {"along", tenth(along_)}, {"speed", tenth(speed)}};
+    // The waypoint whose stretch the bike is on, by the path of the object it names.
+    if (line_owner_.valid() && segment_ < line_.size()) {
+        const auto& points = line_owner_->points;
+        const auto point = static_cast<size_t>(line_[segment_].point);
+        if (point < points.size())
+            if (auto* at = points[point].at.get()) fields["point"] = at->object().path();
+    }
     if (bike) {
         const Vec3 p = bike->transform().position();
         fields["position"] = {tenth(p.x), tenth(p.y), tenth(p.z)};
