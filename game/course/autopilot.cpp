@@ -9,10 +9,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 #include "game/common/scene_contract.h"
 #include "game/level/game_manager.h"
+#include "game/props/rigid_fall.h"
 #include "game/vehicle/bike_control.h"
 
 namespace game {
@@ -60,6 +63,7 @@ void Autopilot::scene_loaded() {
     waiting_ = -1;
     has_last_height_ = false;
     stuck_ = backing_ = turning_ = tap_cooldown_ = 0;
+    since_planks_ = kPlankSteadySeconds;
     tap_release_ = 0;
     last_doing_.clear();
 }
@@ -151,7 +155,6 @@ float Autopilot::feather(int axis, float value) {
 // Each change of what the rider does goes on the trace with where it happened, so that an author can
 // see where on the line a ride went wrong.
 void Autopilot::report(const engine::SceneObject* bike, float speed) {
-    if (last_doing_ == command_.doing) return;
     last_doing_ = command_.doing;
     auto* trace = engine_.trace();
     if (!trace) return;
@@ -266,6 +269,15 @@ bool Autopilot::wait_is_over(int sample) {
     return in_window && entered;
 }
 
+// Whether a wheel of the bike stands on a plank that gives way (a falling bridge or platform).
+bool Autopilot::on_falling_planks(const engine::SceneObject& bike) const {
+    for (auto* wheel : bike.get_components_in_children<engine::WheelCollider>()) {
+        engine::WheelHit hit;
+        if (wheel->GetGroundHit(hit) && hit.collider && hit.collider->object().get_component<rigid_fall>()) return true;
+    }
+    return false;
+}
+
 void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
     Command c;
     const engine::Transform& tr = obj.transform();
@@ -356,10 +368,16 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
         return;
     }
 
+    // Braking on planks that drop away pitches the bike onto the one falling under its front wheel:
+    // from the first plank until a moment after the last, the rider only eases off the throttle.
+    since_planks_ = on_falling_planks(obj) ? 0 : since_planks_ + dt;
     const float target = facing_away ? std::min(wanted, 8.0f) : wanted;
     const float error = target - speed;
     c.doing = "riding";
-    if (error >= -3) {
+    if (since_planks_ < kPlankSteadySeconds) {
+        c.doing = "crossing";
+        c.throttle = error > 0 ? std::clamp(0.3f + 0.06f * error, 0.0f, 1.0f) : 0.0f;
+    } else if (error >= -3) {
         c.throttle = std::clamp(0.3f + 0.06f * error, 0.0f, 1.0f);
     } else if (speed > 4) {
         c.doing = "braking";

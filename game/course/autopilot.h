@@ -59,6 +59,7 @@ private:
     engine::Vec3 point_at(float distance) const;
     float allowed_speed(float bike_speed) const;
     bool wait_is_over(int sample);
+    bool on_falling_planks(const engine::SceneObject& bike) const;
     void tap_button(const char* method);
     void apply(const Command& c);
     void report(const engine::SceneObject* bike, float speed);
@@ -87,6 +88,9 @@ private:
     float last_heading_ = 0;
     bool have_heading_ = false;
     float steer_trim_ = 0;  // learnt share of lock the bike needs beyond the curve's geometry
+
+    static constexpr float kPlankSteadySeconds = 0.6f;
+    float since_planks_ = kPlankSteadySeconds;  // s since a wheel last stood on a falling plank
 
     float stuck_ = 0;
     float backing_ = 0;
