@@ -5,7 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
-#include "game/level/game_status.h"
+#include "game/rules/game_status.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "game/common/scene_contract.h"
-#include "game/frontend/level_handover.h"
+#include "game/common/level_handover.h"
 #include "game/frontend/store_manager.h"
 #include "game/progress/data_utility.h"
 #include "game/sound/play_sound.h"
@@ -43,14 +43,14 @@ void Level_Screen::get_unlocked_levels() {
 }
 
 bool Level_Screen::isLevelSlide() const {
-    const std::string& next = handover::next_level();
+    const std::string& next = handover::next_level;
     return next == "Level5" || next == "Level6" || next == "Level7" || next == "Level8";
 }
 
 void Level_Screen::level_selected() {
-    if (!handover::isLoadingADShow()) return;
+    if (!handover::isLoadingADShow) return;
     if (auto* bar = level_scrollbar.get(); bar && isLevelSlide()) bar->set_value(kSlideValue);
-    const std::string& next = handover::next_level();
+    const std::string& next = handover::next_level;
     if (next.empty()) return;
     if (auto* entry = engine::Engine::current().find(next)) entry->set_active(true);
 }
@@ -59,7 +59,7 @@ void Level_Screen::Load_level(std::string level_name) {
     if (auto* panel = loadingPanel.get()) panel->set_active(true);
     Store_Manager::selected_level = std::move(level_name);
     invoke("start_level", kStoreDelay, [this] { start_level(); });
-    if (handover::isLoadingADShow()) handover::isLoadingADShow() = false;
+    if (handover::isLoadingADShow) handover::isLoadingADShow = false;
     PlaySound::instance->PlayButtonSound();
 }
 

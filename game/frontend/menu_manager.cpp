@@ -7,7 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
-#include "game/frontend/level_handover.h"
+#include "game/common/level_handover.h"
 #include "game/host/ads_manager.h"
 #include "game/progress/data_utility.h"
 #include "game/sound/play_sound.h"
@@ -43,7 +43,7 @@ void Menu_Manager::start() {
     if (store.music == 1 || store.music == 0) show_switch(musicOn, musicOff, store.music == 1);
     if (store.sound == 1 || store.sound == 0) show_switch(soundOn, soundOff, store.sound == 1);
 
-    if (handover::isLevelShow()) {
+    if (handover::isLevelShow) {
         levelsDialogue->set_active(true);
         menu->set_active(false);
         click();

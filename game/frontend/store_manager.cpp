@@ -9,7 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
 #include "game/common/scene_contract.h"
-#include "game/frontend/level_handover.h"
+#include "game/common/level_handover.h"
 #include "game/frontend/smooth_camera_2d.h"
 #include "game/host/android_tool.h"
 #include "game/progress/data_utility.h"
@@ -257,7 +257,7 @@ void Store_Manager::level_not_loaded(const std::string& level, const std::string
     engine::log::error("the store could not start " + level + ": " + reason);
     level_load_failure = level + " could not be loaded. Please pick another level.";
     if (auto* panel = loading_panel.get()) panel->set_active(false);
-    handover::isLevelShow() = true;
+    handover::isLevelShow = true;
     // Without a menu to go back to, the store stays open with its loading panel down.
     engine::Engine::current().load_scene(contract::kMenuScene, [](const std::string&) {
         engine::log::error("the store stays open: the menu could not be loaded either");

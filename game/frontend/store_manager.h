@@ -15,6 +15,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/ui/widgets.h"
+#include "game/common/level_handover.h"
 
 namespace game {
 
@@ -24,15 +25,11 @@ class Store_Manager final : public engine::Component {
     ENGINE_COMPONENT(Store_Manager)
 public:
     // --- class-wide selection values ----------------------------------------------------------------
-    // Store index (0..9) of the vehicle on show in the store and driven in the next level.
-    static inline int32_t current_vehicle_no = 0;
-    // Scene name of the level the store's start button loads; none until a level is picked.
-    static inline std::optional<std::string> selected_level;
-    // True from the store's start until a level starts.
-    static inline bool isStoreVideo = false;
-    // What the player is told on the level list when the level they started could not be loaded;
-    // "" when nothing went wrong. The level list shows it once.
-    static inline std::string level_load_failure;
+    // The hand-over values of game/common/level_handover.h under the store's names.
+    static inline int32_t& current_vehicle_no = handover::current_vehicle_no;
+    static inline std::optional<std::string>& selected_level = handover::selected_level;
+    static inline bool& isStoreVideo = handover::isStoreVideo;
+    static inline std::string& level_load_failure = handover::level_load_failure;
 
     // The store's speed, brake and engine-torque ratings (0..1) of vehicle `index`; false outside 0..9.
     struct Ratings {

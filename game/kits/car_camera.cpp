@@ -5,9 +5,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "game/common/level_handover.h"
 #include "game/common/mathf.h"
 #include "game/common/scene_contract.h"
-#include "game/frontend/store_manager.h"
 #include "game/props/vehicle_camera_config.h"
 
 namespace game {
@@ -18,7 +18,7 @@ void CarCamera::start() {
             distance = config->distance;
             height = config->height;
         }
-    const int n = Store_Manager::current_vehicle_no;
+    const int n = handover::current_vehicle_no;
     if (n == 4 || n == 5) {
         distance = 6;
         height = 3.9f;

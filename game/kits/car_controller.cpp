@@ -15,10 +15,9 @@
 #include "engine/ui/layout.h"
 #include "game/common/scene_contract.h"
 #include "game/kits/car_wheel.h"
-#include "game/level/game_manager.h"
-#include "game/level/level_links.h"
-#include "game/level/vehicle_rules.h"
 #include "game/props/boost_effect.h"
+#include "game/rules/vehicle_rules.h"
+#include "game/sound/play_sound.h"
 
 namespace game {
 
@@ -80,7 +79,7 @@ void CarController::awake() {
 void CarController::start() { SoundsInitialize(); }
 
 void CarController::SoundsInitialize() {
-    if (!level_links::sound_setting_on()) return;
+    if (!PlaySound::sound_setting_on()) return;
     auto make = [this](const char* name, const engine::Asset<engine::AudioClip>& clip) {
         auto& e = engine::Engine::current();
         auto& obj = e.create_object(name, &transform());
@@ -116,7 +115,7 @@ void CarController::place_at(engine::Transform& target) {
     rigid->set_kinematic(true);
     rigid->teleport(target.position(), target.rotation());
     start_sequence("reset_kinematic", reset_kinematic());
-    manager_on(game_manager).current_Status = GameStatus::Game_Play;
+    manager_on(game_manager).set_status(GameStatus::Game_Play);
 }
 
 engine::Task CarController::reset_kinematic() { return release_after_hold(rigid); }
@@ -134,10 +133,10 @@ void CarController::touch_control_step() {
         auto* effect = get_component<boost_effect>();
         if (boostInput > 0.1f) {
             if (effect) effect->boost_enable(true);
-            if (level_links::sound_on()) level_links::set_boost_volume(1);
+            if (PlaySound::sound_on()) PlaySound::set_boost_volume(1);
         } else {
             if (effect) effect->boost_enable(false);
-            level_links::set_boost_volume(0);
+            PlaySound::set_boost_volume(0);
         }
     }
 }
@@ -212,7 +211,7 @@ void CarController::read_inputs() {
 // --- physics step --------------------------------------------------------------------------------------
 
 void CarController::fixed_update() {
-    if (auto* gm = Game_Manager::instance.get(); gm && gm->current_Status == GameStatus::Halt)
+    if (auto* level = LevelPlay::loaded.get(); level && level->status() == GameStatus::Halt)
         gasInput = brakeInput = steerInput = boostInput = 0;
     drive();
     engine_sounds();
@@ -272,7 +271,7 @@ void CarController::engine_sounds() {
 
 void CarController::on_gui() {
     if (!showDebug) return;
-    if (auto* gm = Game_Manager::instance.get(); gm && gm->current_Status == GameStatus::Game_Revive) return;
+    if (auto* level = LevelPlay::loaded.get(); level && level->status() == GameStatus::Game_Revive) return;
     char line[160];
     std::snprintf(line, sizeof line, "Speed %.0f km/h  Gear %d  Gas %.2f  Brake %.2f  Steer %.2f  Damage %.0f",
                   static_cast<double>(speed), currentGear + 1, static_cast<double>(gasInput),

@@ -5,7 +5,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "game/common/scene_contract.h"
-#include "game/level/game_manager.h"
+#include "game/rules/level_play.h"
 
 namespace game {
 
@@ -19,7 +19,7 @@ void CarWheel::fixed_update() {
     offCourseTime += engine::Time::fixed_delta_time();
     if (offCourseTime > lastRequestTime + 5) {
         lastRequestTime = offCourseTime;
-        Game_Manager::instance->respawn_vehicle();
+        LevelPlay::loaded->respawn_vehicle();
     }
 }
 

@@ -20,9 +20,6 @@ namespace game {
 
 engine::Ref<Game_Manager> Game_Manager::instance;
 bool Game_Manager::isPause = false;
-bool Game_Manager::isLevelShow = false;
-bool Game_Manager::isLoadingADShow = false;
-std::string Game_Manager::next_level;
 
 namespace {
 
@@ -46,6 +43,8 @@ int level_reward_cash(const std::string& scene_name) {
 void Game_Manager::awake() {
     instance.reset(this);
     instance.set_label("Game_Manager.instance");
+    loaded.reset(this);
+    loaded.set_label("Game_Manager.instance");
     enable_car();
     current_Status = GameStatus::Game_Play;
 }

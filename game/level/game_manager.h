@@ -15,20 +15,22 @@
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
 #include "engine/ui/widgets.h"
-#include "game/level/game_status.h"
+#include "game/common/level_handover.h"
+#include "game/rules/level_play.h"
 
 namespace game {
 
-class Game_Manager final : public engine::Component {
+class Game_Manager final : public LevelPlay {
     ENGINE_COMPONENT(Game_Manager)
 public:
     // --- class-wide ------------------------------------------------------------------------------
     static engine::Ref<Game_Manager> instance;  // the controller of the loaded level
     static bool isPause;                        // toggled by the pause button and the back key
-    // Hand-over values: they outlive the level scene.
-    static bool isLevelShow;      // left through menu or next: the main menu opens on the level list
-    static bool isLoadingADShow;  // a level was completed since the level select last started one
-    static std::string next_level;  // the level the last completion unlocked ("" when none)
+    // The hand-over values of game/common/level_handover.h under the controller's names: they
+    // outlive the level scene.
+    static inline bool& isLevelShow = handover::isLevelShow;
+    static inline bool& isLoadingADShow = handover::isLoadingADShow;
+    static inline std::string& next_level = handover::next_level;
 
     // --- scene fields, in declaration order --------------------------------------------------------
     GameStatus current_Status = GameStatus::Game_Play;
@@ -77,12 +79,12 @@ public:
     // finish while the level is already complete or its failure or completion screen is up (Halt)
     // is ignored, so a bike that bounces on through the finish neither pays twice nor freezes the
     // time scale again after the player has left the completion screen.
-    void finish_reached();
+    void finish_reached() override;
 
     // --- failure, respawn, reposition, restart -----------------------------------------------------
     void onRestartClick();
     void reset_all();
-    void respawn_vehicle();
+    void respawn_vehicle() override;
     void Respawn_dialogue(bool status);
     bool isReposition_dialogue();
     void hide_RepositionDialogue();
@@ -102,6 +104,9 @@ public:
     void switch_Camera();
     engine::Task isRespawnDelay();     // re-arms respawn requests 50 frames on
     engine::Task loadingVideo_text();  // the "Loading" label animation
+
+    GameStatus status() const override { return current_Status; }
+    void set_status(GameStatus status) override { current_Status = status; }
 
     // Read-only views of the private state, for the HUD and for tests.
     int control_number() const { return vehicle_control_number; }

@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/numbers.h"
 #include "engine/platform/host.h"
-#include "game/frontend/store_manager.h"
+#include "game/common/level_handover.h"
 #include "game/host/ads_manager.h"
 #include "game/host/android_tool.h"
 #include "game/level/game_manager.h"
@@ -58,9 +58,9 @@ void request_reposition_video(Game_Manager& manager) {
     });
 }
 
-int chosen_vehicle() { return Store_Manager::current_vehicle_no; }
+int chosen_vehicle() { return handover::current_vehicle_no; }
 
-void clear_store_video() { Store_Manager::isStoreVideo = false; }
+void clear_store_video() { handover::isStoreVideo = false; }
 
 bool progress_exists() { return data_utility::instance.valid(); }
 
@@ -73,21 +73,6 @@ void add_cash_and_save(int cash) {
     // Cash is a 32-bit balance that many rewards can fill: it stops at the largest value.
     store.total_cash = engine::saturating_add(store.total_cash, static_cast<int32_t>(cash));
     store.save_data();
-}
-
-bool sound_on() {
-    auto* store = data_utility::instance.get();
-    return store && store->sound == 1;
-}
-
-bool sound_setting_on() {
-    auto* store = data_utility::instance.get();
-    return store && store->sound != 0;
-}
-
-void set_boost_volume(float volume) {
-    if (auto* sound = PlaySound::instance.get())
-        if (auto* source = sound->nos_sound()) source->set_volume(volume);
 }
 
 }  // namespace game::level_links

@@ -1,6 +1,6 @@
 #pragma once
 // What level play asks of the other subsystems: the progress store, the sound manager, the store's
-// selection values, the host bridge and the ad manager. Kept in one place so that the level
+// hand-over values, the host bridge and the ad manager. Kept in one place so that the level
 // components read as the rules they are.
 
 #include <string>
@@ -34,11 +34,5 @@ bool progress_exists();
 void unlock_next_level(const std::string& level_name);
 // Adds `cash` to the balance (0 allowed) and saves; the store must exist.
 void add_cash_and_save(int cash);
-// The sound-effects setting is on (the store's `sound` is 1); false without a store.
-bool sound_on();
-// The sound-effects setting is not 0; false without a store.
-bool sound_setting_on();
-// Sets the volume of the sound manager's boost source, when there is one.
-void set_boost_volume(float volume);
 
 }  // namespace game::level_links

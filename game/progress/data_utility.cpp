@@ -6,7 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
-#include "game/level/game_manager.h"
+#include "game/common/level_handover.h"
 
 namespace game {
 
@@ -92,7 +92,7 @@ void data_utility::Unlock_Nextlevel(const std::optional<std::string>& level_name
         if (auto it = lookup.find(*level_name); it != lookup.end()) {
             const int next = it->second + 2;
             *level_flag(next) = 1;
-            Game_Manager::next_level = "Level" + std::to_string(next);
+            handover::next_level = "Level" + std::to_string(next);
         }
     }
     instance->save_data();

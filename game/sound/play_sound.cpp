@@ -18,6 +18,21 @@ int32_t sound_flag() { return store().sound; }
 int32_t music_flag() { return store().music; }
 }  // namespace
 
+bool PlaySound::sound_on() {
+    auto* s = data_utility::instance.get();
+    return s && s->sound == 1;
+}
+
+bool PlaySound::sound_setting_on() {
+    auto* s = data_utility::instance.get();
+    return s && s->sound != 0;
+}
+
+void PlaySound::set_boost_volume(float volume) {
+    if (auto* sound = instance.get())
+        if (auto* source = sound->nos_sound()) source->set_volume(volume);
+}
+
 void PlaySound::start() {
     instance.reset(this);
     BgMusicCheck();

@@ -60,6 +60,13 @@ public:
 
     engine::AudioSource* nos_sound() const { return NosSound.get(); }
 
+    // The switches as a vehicle reads them, with or without a progress store: the sound-effects
+    // setting is on (the store's `sound` is 1), or only not 0; false without a store.
+    static bool sound_on();
+    static bool sound_setting_on();
+    // Sets the volume of the loaded sound manager's boost source, when there is one.
+    static void set_boost_volume(float volume);
+
     void start() override;
 
 private:

@@ -4,8 +4,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "game/common/scene_contract.h"
-#include "game/level/game_manager.h"
-#include "game/level/vehicle_rules.h"
+#include "game/rules/vehicle_rules.h"
 #include "game/vehicle/bike_control.h"
 
 namespace game {

@@ -3,8 +3,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigid_body.h"
-#include "game/level/game_manager.h"
-#include "game/level/vehicle_rules.h"
+#include "game/rules/vehicle_rules.h"
 #include "game/vehicle/bike_control.h"
 
 namespace game {
@@ -18,7 +17,7 @@ void place(BikeControl& bike, engine::Transform& target) {
     bike.myRigidbody->set_kinematic(true);
     bike.myRigidbody->teleport(target.position(), target.rotation());
     bike.start_sequence("reset_kinematic", bike.reset_kinematic());
-    manager_on(bike.game_manager).current_Status = GameStatus::Game_Play;
+    manager_on(bike.game_manager).set_status(GameStatus::Game_Play);
 }
 
 }  // namespace

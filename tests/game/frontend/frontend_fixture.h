@@ -18,7 +18,7 @@
 #include "engine/platform/application.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
-#include "game/frontend/level_handover.h"
+#include "game/common/level_handover.h"
 #include "game/frontend/store_manager.h"
 #include "game/progress/data_utility.h"
 #include "support/test_engine.h"
@@ -40,9 +40,9 @@ private:
 class FrontEnd : public ::testing::Test {
 protected:
     FrontEnd() {
-        game::handover::isLevelShow() = false;
-        game::handover::isLoadingADShow() = false;
-        game::handover::next_level().clear();
+        game::handover::isLevelShow = false;
+        game::handover::isLoadingADShow = false;
+        game::handover::next_level.clear();
         game::Store_Manager::current_vehicle_no = 0;
         game::Store_Manager::selected_level.reset();
         game::Store_Manager::isStoreVideo = false;

@@ -16,7 +16,7 @@ class Levels : public FrontEnd {
 protected:
     // The menu opened on its level list, as after leaving a level.
     void open_list() {
-        game::handover::isLevelShow() = true;
+        game::handover::isLevelShow = true;
         load("Menu");
         e.frames(1);
         screen = at("Canvas/Levels").get_component<Level_Screen>();
@@ -73,14 +73,14 @@ TEST_F(Levels, TheListSaysWhichLevelCouldNotBeLoaded) {
 }
 
 TEST_F(Levels, PickingALevelRecordsItAndReachesTheStoreFourSecondsLater) {
-    game::handover::isLoadingADShow() = true;
+    game::handover::isLoadingADShow = true;
     open_list();
     quiet();
     seconds(0.6f);  // the list slides in from the right before a level can be pressed
     click(std::string(kContent) + "Level3");
     EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_EQ(game::Store_Manager::selected_level, "Level3");
-    EXPECT_FALSE(game::handover::isLoadingADShow());
+    EXPECT_FALSE(game::handover::isLoadingADShow);
     EXPECT_EQ(clicks_now(), 1);
     e.frames(238);
     EXPECT_EQ(e->active_scene_name(), "Menu");
@@ -97,9 +97,9 @@ TEST_F(Levels, ACompletedLevelScrollsTheListOnlyForLevelsFiveToEight) {
     for (Case c : {Case{"Level6", true, 0.51f}, Case{"Level5", true, 0.51f}, Case{"Level8", true, 0.51f},
                    Case{"Level9", true, 0.0f}, Case{"Level4", true, 0.0f}, Case{"Level6", false, 0.0f}}) {
         SCOPED_TRACE(c.next_level);
-        game::handover::next_level() = c.next_level;
-        game::handover::isLoadingADShow() = c.completed;
-        game::handover::isLevelShow() = true;
+        game::handover::next_level = c.next_level;
+        game::handover::isLoadingADShow = c.completed;
+        game::handover::isLevelShow = true;
         load("Menu");
         e.frames(1);
         EXPECT_FLOAT_EQ(scroll(), c.scroll);
@@ -107,8 +107,8 @@ TEST_F(Levels, ACompletedLevelScrollsTheListOnlyForLevelsFiveToEight) {
 }
 
 TEST_F(Levels, AfterPickingALevelTheNextListShowsNoScroll) {
-    game::handover::next_level() = "Level6";
-    game::handover::isLoadingADShow() = true;
+    game::handover::next_level = "Level6";
+    game::handover::isLoadingADShow = true;
     open_list();
     screen->Load_level("Level6");
     at("Canvas/Levels/Scroll").get_component<engine::Scrollbar>()->set_value(0);
@@ -121,8 +121,8 @@ TEST_F(Levels, MissingOptionalPartsAreSkipped) {
     screen->loadingPanel.reset();
     screen->more_levels_text.reset();
     screen->level_scrollbar.reset();
-    game::handover::isLoadingADShow() = true;
-    game::handover::next_level() = "Level6";
+    game::handover::isLoadingADShow = true;
+    game::handover::next_level = "Level6";
     screen->level_selected();
     screen->hide_text();
     screen->Load_level("Level2");

@@ -168,14 +168,14 @@ TEST_F(Menu, StartAppliesTheStoredQualityOnlyWhenTheEngineIsNotAtLevelZero) {
 }
 
 TEST_F(Menu, ReturningFromALevelOpensTheLevelListWithAClick) {
-    game::handover::isLevelShow() = true;
+    game::handover::isLevelShow = true;
     load("Menu");
     const int before = clicks_now();
     e.frames(1);
     EXPECT_TRUE(shown("Canvas/Levels"));
     EXPECT_FALSE(shown("Canvas/Menu"));
     EXPECT_EQ(clicks_now(), before + 1);
-    EXPECT_TRUE(game::handover::isLevelShow()) << "level play clears it, not the menu";
+    EXPECT_TRUE(game::handover::isLevelShow) << "level play clears it, not the menu";
 }
 
 TEST_F(Menu, QuitDialogYesAsksTheApplicationToQuit) {

@@ -1,5 +1,5 @@
 #pragma once
-// The level state that the bike, the clock, the fade panel and the level controller share.
+// The level state that the vehicles, the clock, the fade panel and the level controller share.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "game/level/vehicle_rules.h"
+#include "game/rules/vehicle_rules.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -6,12 +6,11 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/common/scene_contract.h"
-#include "game/level/game_manager.h"
 
 namespace game {
 
-Game_Manager& manager_on(const engine::Ref<engine::SceneObject>& game_manager) {
-    auto* manager = game_manager->get_component<Game_Manager>();
+LevelPlay& manager_on(const engine::Ref<engine::SceneObject>& game_manager) {
+    auto* manager = game_manager->get_component<LevelPlay>();
     if (!manager) throw engine::MissingReference("missing reference: Game_Manager on 'Game_Manager'");
     return *manager;
 }
@@ -47,7 +46,7 @@ engine::Task ReleaseAfterHold::operator()(engine::Ref<engine::RigidBody> body) c
 void off_course_stay(float& time_inside, const engine::Collider& volume) {
     if (!volume.object().compare_tag(contract::kContBoundsTag)) return;
     time_inside += engine::Time::delta_time();
-    if (time_inside > 5) Game_Manager::instance->respawn_vehicle();
+    if (time_inside > 5) LevelPlay::loaded->respawn_vehicle();
 }
 
 void off_course_exit(float& time_inside, const engine::Collider& volume) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
+#include "game/rules/level_play.h"
 
 namespace engine {
 class Collider;
@@ -14,10 +15,8 @@ class SceneObject;
 
 namespace game {
 
-class Game_Manager;
-
 // The controller on the vehicle's "Game_Manager" object; a missing-reference error without one.
-Game_Manager& manager_on(const engine::Ref<engine::SceneObject>& game_manager);
+LevelPlay& manager_on(const engine::Ref<engine::SceneObject>& game_manager);
 
 // The vehicle touched or entered the finish ("LevelFinish"): the level completes, once per run.
 // True when `other` is the finish.

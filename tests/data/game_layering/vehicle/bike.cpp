@@ -1,0 +1,2 @@
+#include "game/vehicle/bike.h"
+#include "game/level/controller.h"
