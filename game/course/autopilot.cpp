@@ -155,6 +155,7 @@ float Autopilot::feather(int axis, float value) {
 // Each change of what the rider does goes on the trace with where it happened, so that an author can
 // see where on the line a ride went wrong.
 void Autopilot::report(const engine::SceneObject* bike, float speed) {
+    if (last_doing_ == command_.doing) return;
     last_doing_ = command_.doing;
     auto* trace = engine_.trace();
     if (!trace) return;
@@ -376,7 +377,8 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
     c.doing = "riding";
     if (since_planks_ < kPlankSteadySeconds) {
         c.doing = "crossing";
-        c.throttle = error > 0 ? std::clamp(0.3f + 0.06f * error, 0.0f, 1.0f) : 0.0f;
+        // and no more than half throttle: a surge of power as the rear wheel drops lifts the front.
+        c.throttle = error > 0 ? std::clamp(0.3f + 0.06f * error, 0.0f, 0.5f) : 0.0f;
     } else if (error >= -3) {
         c.throttle = std::clamp(0.3f + 0.06f * error, 0.0f, 1.0f);
     } else if (speed > 4) {
