@@ -12,6 +12,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/user_folders.h"
 #include "engine/platform/window.h"
+#include "game/records/record_book.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     app::Running running;
     if (auto status = app::start_game(engine, options, running)) return *status;
+    // The player's personal bests, replays and ghosts, read before the first frame of a level.
+    game::records::RecordBook::user().attach(engine::user_folders::data());
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();

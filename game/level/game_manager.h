@@ -108,6 +108,15 @@ public:
     GameStatus status() const override { return current_Status; }
     void set_status(GameStatus status) override { current_Status = status; }
 
+    // What the run has cost so far, for the run clock: respawns and repositions since the level
+    // started or was last restarted, and how many restarts there were (each one begins a new run).
+    struct RunTally {
+        int respawns = 0;
+        int repositions = 0;
+        int restarts = 0;
+    };
+    const RunTally& run_tally() const { return tally_; }
+
     // Read-only views of the private state, for the HUD and for tests.
     int control_number() const { return vehicle_control_number; }
     bool respawn_armed_for_revive() const { return isRespawnCheckPoint; }
@@ -123,6 +132,7 @@ private:
     float start_Sec = 0;
     engine::Ref<engine::Text> loading_;
     bool isRespawnCheckPoint = false;  // the armed video reward is a revive, else a reposition
+    RunTally tally_;
 };
 
 // The cash a completed level pays (0 for scenes outside the table).

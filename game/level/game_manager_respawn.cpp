@@ -30,6 +30,7 @@ void Game_Manager::reset_all() {
     show_play_dialogues();
     set_spawn_point(*current_car, start_check_point());
     bike_reset_at_checkpoint(*current_car);
+    tally_ = {0, 0, tally_.restarts + 1};
     start_sequence("isRespawnDelay", isRespawnDelay());
     reset_time();
     current_Status = GameStatus::Game_Play;
@@ -80,6 +81,7 @@ void Game_Manager::hide_RepositionDialogue() {
 void Game_Manager::Revive_chance() {
     start_sequence("isRespawnDelay", isRespawnDelay());
     bike_reset_at_checkpoint(*current_car);
+    ++tally_.respawns;
     failedDialogue->set_active(false);
     gamePlayDialogue->set_active(true);
     reset_time();
@@ -87,6 +89,7 @@ void Game_Manager::Revive_chance() {
 
 void Game_Manager::Reposition_Vehicle() {
     bike_reset_position(*current_car);
+    ++tally_.repositions;
     engine::Time::set_time_scale(1);
 }
 
@@ -131,6 +134,7 @@ void Game_Manager::grant_Reward_InGamePlay() {
 
 void Game_Manager::grant_revive_reward() {
     car_reset_at_checkpoint(*current_car);
+    ++tally_.respawns;
     if (auto* label = loading_.get()) label->text.clear();
     failedDialogue->set_active(false);
     gamePlayDialogue->set_active(true);
@@ -140,6 +144,7 @@ void Game_Manager::grant_revive_reward() {
 void Game_Manager::granted_reposition() {
     engine::Time::set_time_scale(1);
     bike_reset_position(*current_car);
+    ++tally_.repositions;
     failedDialogue->set_active(false);
     gamePlayDialogue->set_active(true);
     if (auto* label = loading_.get()) label->text.clear();

@@ -55,6 +55,7 @@ struct LevelOptions {
     bool vehicle_in_slot = true;
     bool with_physics = true;
     bool desktop_host = false;  // the desktop host with the game's contract instead of the recorder
+    std::string vehicle = "bike";  // the vehicle's prefab: the bike, or one of the store's ten
 };
 
 class Level {
@@ -159,7 +160,10 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
     // The progress store and the sound manager outlive nothing here: each test starts afresh.
     game::data_utility::instance.reset();
     store_ = &e.create_object("Store").add_component<game::data_utility>();
-    e.create_object("Sound").add_component<game::PlaySound>();
+    // As in a level: the boost's looping source sits next to the sound manager.
+    auto& sound = e.create_object("Sound");
+    sound.add_component<engine::AudioSource>().loop = true;
+    sound.add_component<game::PlaySound>();
 
     if (options.with_start) {
         start = &e.create_object("StartCheckPoint");
@@ -175,8 +179,8 @@ inline Level::Level(LevelOptions options) : test_(options.scene) {
     // is the scene's own "Player", already active).
     auto& holder = e.create_object("Holder");
     holder.set_active(false);
-    vehicle = e.instantiate("bike", &holder.transform());
-    if (!vehicle) throw std::runtime_error("the bike prefab did not load");
+    vehicle = e.instantiate(options.vehicle, &holder.transform());
+    if (!vehicle) throw std::runtime_error("the prefab " + options.vehicle + " did not load");
     vehicle->set_active(false);
     vehicle->transform().set_parent(nullptr, true);
     vehicle->set_tag("Player");

@@ -9,6 +9,9 @@
 #include "engine/core/numbers.h"
 #include "engine/core/transform.h"
 #include "game/common/mathf.h"
+#include "support/test_engine.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
 
 namespace {
 
@@ -54,11 +57,30 @@ TEST(MathHelpers, MatchTheirDefinitions) {
     EXPECT_FLOAT_EQ(Clamp(5, 0, 3), 3);
 }
 
+// A parent at (1, 0, 0) turned 90 degrees about y (so +z points along +x) and scaled 2: a child 2 m
+// ahead of it in its own units is 4 m along x from it, and a world pose set on the child reads back
+// as the matching local one.
 TEST(Transform, WorldAndLocalAgreeThroughAParent) {
-    // Transforms work without an engine only for the math; build through an engine in real code.
-    engine::Quat r = engine::euler(0, 90, 0);
-    engine::Vec3 p = r * engine::Vec3(0, 0, 2) + engine::Vec3(1, 0, 0);
-    EXPECT_NEAR(p.x, 3, 1e-5);
+    testing_support::TestEngine e;
+    auto& parent = e->create_object("Parent").transform();
+    parent.set_position({1, 0, 0});
+    parent.set_euler_angles({0, 90, 0});
+    parent.set_local_scale({2, 2, 2});
+    auto& child = e->create_object("Child", &parent).transform();
+    child.set_local_position({0, 0, 2});
+    const engine::Vec3 at = child.position();
+    EXPECT_NEAR(at.x, 5, 1e-5);
+    EXPECT_NEAR(at.y, 0, 1e-5);
+    EXPECT_NEAR(at.z, 0, 1e-5);
+    EXPECT_NEAR(child.forward().x, 1, 1e-5);
+
+    child.set_position({1, 3, -4});  // up 3 and 4 m to the parent's right (its -x is world -z)
+    EXPECT_NEAR(child.local_position().x, 2, 1e-5);
+    EXPECT_NEAR(child.local_position().y, 1.5f, 1e-5);
+    EXPECT_NEAR(child.local_position().z, 0, 1e-5);
+    const engine::Vec3 back = parent.inverse_transform_point({1, 3, -4});
+    EXPECT_NEAR(back.x, 2, 1e-5);
+    EXPECT_NEAR(back.y, 1.5f, 1e-5);
 }
 
 }  // namespace

@@ -41,9 +41,7 @@ TEST(FrontEndRun, MenuToLevelListToStoreToTheLevel) {
         << t;
     // Four seconds after the level is picked the store is there; three after start the level loads.
     EXPECT_NE(t.find(R"({"frame":440,"time":7.3333,"kind":"scene","name":"Store"})"), std::string::npos) << t;
-    const bool level_loaded = t.find(R"("kind":"scene","name":"Level1")") != std::string::npos;
-    const bool level_missing = t.find("scene 'Level1' not found") != std::string::npos;
-    EXPECT_TRUE(level_loaded || level_missing) << t;
+    EXPECT_NE(t.find(R"({"frame":740,"time":12.3333,"kind":"scene","name":"Level1"})"), std::string::npos) << t;
 }
 
 TEST(FrontEndRun, EachRewardedVideoPaysFifteenThousandOnce) {

@@ -1,7 +1,12 @@
-// The level list of the Menu scene: lock overlays, the scroll after a completed level, and starting a
-// level through the store.
+// The level list of the Menu scene: lock overlays, the scroll after a completed level, starting a
+// level through the store, and each level's personal best on its button.
 
 #include "game/frontend/level_screen.h"
+
+#include <filesystem>
+
+#include "game/records/level_badges.h"
+#include "game/records/record_book.h"
 
 #include "frontend_fixture.h"
 
@@ -132,3 +137,29 @@ TEST_F(Levels, MissingOptionalPartsAreSkipped) {
 }
 
 }  // namespace
+
+// Each level's button shows its personal best: the medal in its colour and the time; a level with
+// no finish shows nothing.
+TEST_F(Levels, EachLevelsButtonShowsItsBestAndItsMedal) {
+    using game::records::Medal;
+    using game::records::RecordBook;
+    const auto folder = testing_support::temp_path("level_badges");
+    std::filesystem::remove_all(folder);
+    RecordBook::user().attach(folder);
+    struct Detach {
+        ~Detach() { RecordBook::user().detach(); }
+    } detach;
+    RecordBook::user().offer("Level2", {.hundredths = 3124, .faults = 1, .medal = Medal::Gold, .vehicle = 0, .date = ""});
+    RecordBook::user().offer("Level5", {.hundredths = 6550, .faults = 0, .medal = Medal::None, .vehicle = 0, .date = ""});
+    open_list();
+    auto badge = [&](int level) -> engine::Text& { return *at(kContent + ("Level" + std::to_string(level)) + "/Best").get_component<engine::Text>(); };
+    EXPECT_EQ(badge(2).text, "GOLD  0:31.24");
+    EXPECT_EQ(badge(2).color, game::records::medal_colour(Medal::Gold));
+    EXPECT_EQ(badge(5).text, "1:05.50");
+    EXPECT_EQ(badge(1).text, "");
+
+    RecordBook::user().offer("Level1", {.hundredths = 999, .faults = 0, .medal = Medal::Bronze, .vehicle = 0, .date = ""});
+    at("Canvas/Levels").set_active(false);
+    at("Canvas/Levels").set_active(true);
+    EXPECT_EQ(badge(1).text, "BRONZE  0:09.99");
+}

@@ -157,7 +157,9 @@ TEST_F(Store, StartLoadsTheRecordedLevelOrLevelOneThreeSecondsLater) {
     EXPECT_FALSE(Store_Manager::selected_level.has_value());
     e.frames(3);
     EXPECT_EQ(Store_Manager::selected_level, "Level1");
-    EXPECT_TRUE(e->active_scene_name() == "Level1" || log.contains(engine::LogLevel::Error, "'Level1'"));
+    e.frames(1);
+    EXPECT_EQ(e->active_scene_name(), "Level1");
+    EXPECT_FALSE(log.contains(engine::LogLevel::Error, "Level1"));
 
     testing_support::TestEngine other;
     Store_Manager::selected_level = "Menu";  // any scene that is there
@@ -203,7 +205,11 @@ TEST_F(Store, MissingWidgetsAreReportedAndTheStoreKeepsRunning) {
     EXPECT_EQ(Store_Manager::current_vehicle_no, 1);
     EXPECT_TRUE(shown("Canvas/Previous"));
     EXPECT_FALSE(shown("Canvas/PriceBadge"));
+    // Frames go on and the buttons still work.
     e.frames(5);
+    click("Canvas/Next");
+    EXPECT_EQ(Store_Manager::current_vehicle_no, 2);
+    EXPECT_EQ(e->active_scene_name(), "Store");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The car package's vehicle as level play and the menu use it: placements, sounds, steering modes,
-// the Halt rule, contacts, the boost control and the chase camera.
+// the Halt rule, the boost control and the chase camera (its contacts are in the level's contact tests).
 
 #include <gtest/gtest.h>
 
@@ -164,57 +164,6 @@ TEST(Car, ATopSpeedOfZeroLeavesTheCarInFirstGear) {
     EXPECT_EQ(car.currentGear, 0);
 }
 
-TEST(Car, ContactsEndTheRunAsTheBikeDoes) {
-    Level level;
-    level.begin();
-    auto& car = make_car(level);
-    auto& floor = level.e().create_object("Floor");
-    floor.set_tag("WorldBounds");
-    engine::Collision hit;
-    hit.other = &floor;
-    car.on_collision_enter(hit);
-    level.frames(39);
-    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
-    level.frames(1);
-    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Revive);
-
-    auto& wall = level.e().create_object("Wall");
-    hit.other = &wall;
-    hit.impulse = {0, 0, 2};  // below the minimum impact
-    car.on_collision_enter(hit);
-    EXPECT_EQ(car.damage, 0);
-    hit.impulse = {0, 0, 12};
-    car.on_collision_enter(hit);
-    EXPECT_EQ(car.damage, 12);
-
-    auto& finish = level.e().create_object("Finish");
-    finish.set_tag("LevelFinish");
-    hit.other = &finish;
-    car.on_collision_enter(hit);
-    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Complete);
-    EXPECT_EQ(car.damage, 12);
-    // The finish as a gate: entering it counts as touching it.
-    level.gm().current_Status = GameStatus::Game_Play;
-    auto& gate = finish.add_component<engine::BoxCollider>();
-    gate.is_trigger = true;
-    car.on_trigger_enter(gate);
-    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Complete);
-
-    level.gm().isRespawn = true;
-    level.gm().current_Status = GameStatus::Game_Play;
-    auto& zone = level.e().create_object("Off");
-    zone.set_tag("ContBounds");
-    auto& volume = zone.add_component<engine::BoxCollider>();
-    int steps = 0;
-    while (level.gm().current_Status == GameStatus::Game_Play && steps < 400) {
-        car.on_trigger_stay(volume);
-        ++steps;
-    }
-    EXPECT_NEAR(steps, 300, 1);
-    car.on_trigger_exit(volume);
-    EXPECT_EQ(car.time_, 0);
-}
-
 TEST(Car, TheBoostControlSwitchesTheBoostEffectAndItsSound) {
     for (int setting : {1, 0}) {
         Level level;
@@ -224,16 +173,18 @@ TEST(Car, TheBoostControlSwitchesTheBoostEffectAndItsSound) {
         auto& particles = level.e().create_object("Nitro", &car.transform());
         car.object().add_component<game::boost_effect>().boost_particles = &particles;
         auto* nos = game::PlaySound::instance->nos_sound();
+        ASSERT_NE(nos, nullptr);
+        nos->set_volume(0);  // silent until the boost is held
         auto& boost = button(level, "Boost");
         car.boostButton = &boost;
         boost.press();
         level.frames(5);
         EXPECT_TRUE(particles.active_self());
-        if (nos) EXPECT_EQ(nos->volume(), setting == 1 ? 1.0f : 0.0f);
+        EXPECT_EQ(nos->volume(), setting == 1 ? 1.0f : 0.0f);
         boost.release(true);
         level.frames(10);
         EXPECT_FALSE(particles.active_self());
-        if (nos) EXPECT_EQ(nos->volume(), 0);
+        EXPECT_EQ(nos->volume(), 0);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -310,12 +312,35 @@ TEST(LeavingTheLevel, MenuClearsNextLevelAndNextKeepsIt) {
     }
 }
 
+// A scene file that tries to set one of them does not load, and the value stays; --watch still reads it.
 TEST(LevelHandOver, ScenesCannotSetTheClassWideValues) {
     const auto* f = engine::TypeRegistry::get().find_field("Game_Manager", "next_level");
     ASSERT_NE(f, nullptr);
     Level level;
     Game_Manager::next_level = "Level5";
     EXPECT_EQ(f->write(level.gm()), "Level5");
+
+    namespace fs = std::filesystem;
+    const fs::path root = testing_support::temp_path("class-wide");
+    fs::create_directories(root / "scenes");
+    auto roots = level.e().content_roots();
+    roots.insert(roots.begin(), root);
+    level.e().set_content_roots(roots);
+    for (const char* field : {R"("isPause": true)", R"("isLevelShow": true)", R"("isLoadingADShow": true)",
+                              R"("next_level": "Level9")", R"("vehicle_control_number": 2)"}) {
+        SCOPED_TRACE(field);
+        std::ofstream(root / "scenes" / "SetsClassWide.json")
+            << R"({"objects": [{"name": "Game_Manager", "components": [{"type": "Game_Manager", )" << field
+            << "}]}]}";
+        LogCapture log;
+        EXPECT_FALSE(level.e().load_scene_now("SetsClassWide"));
+        EXPECT_TRUE(log.contains(engine::LogLevel::Error, "is class-wide and is not set from a scene"));
+        EXPECT_EQ(Game_Manager::next_level, "Level5");
+        EXPECT_FALSE(Game_Manager::isPause);
+        EXPECT_FALSE(Game_Manager::isLevelShow);
+        EXPECT_FALSE(Game_Manager::isLoadingADShow);
+    }
+    Game_Manager::next_level.clear();
 }
 
 TEST(LevelFile, WithoutStartCheckPointAndWithAnEmptySlotRidesThePlayerAndGoesOn) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
@@ -60,9 +64,43 @@ TEST(DataUtility, SnapshotCopiesEveryFieldToItsOwnSlot) {
         want.push_back(100 + i);
     }
     EXPECT_EQ(flags(store.snapshot()), want);
-    store.save_data();
-    store.load_file();
-    EXPECT_EQ(flags(store.snapshot()), want) << "save then load must leave every field as it was";
+}
+
+// Progress lasts for the running process: a save leaves no file in the player's folders or in the
+// working folder, and a load has nothing to read back, so what changed since the save stays.
+TEST(DataUtility, SavingWritesNoFileAndLoadingKeepsTheFieldsAsTheyAre) {
+    namespace fs = std::filesystem;
+    const fs::path home = testing_support::temp_path("progress-home");
+    const fs::path work = testing_support::temp_path("progress-work");
+    fs::remove_all(home);
+    fs::remove_all(work);
+    fs::create_directories(home);
+    fs::create_directories(work);
+    const fs::path was = fs::current_path();
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        setenv(name, home.c_str(), 1);
+    }
+    fs::current_path(work);
+    {
+        testing_support::TestEngine e;
+        auto& store = make_store(*e);
+        store.total_cash = 1234;
+        store.level5 = 1;
+        store.save_data();
+        store.total_cash = 99;
+        store.load_file();
+        EXPECT_EQ(store.total_cash, 99);
+        EXPECT_EQ(store.level5, 1);
+    }
+    fs::current_path(was);
+    for (auto& [name, value] : saved)
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    EXPECT_TRUE(fs::is_empty(home)) << fs::directory_iterator(home)->path();
+    EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
 }
 
 TEST(DataUtility, SecondStoreRemovesItselfAtOnceAndLeavesTheLiveStoreAlone) {

@@ -96,26 +96,36 @@ TEST(BikeSetup, FirstBikeIsCurrentUntilItIsDestroyed) {
 
 TEST(BikeSetup, MissingRequiredReferenceIsNamedAndLeavesTheBikeParked) {
     struct Case {
-        const char* label;
+        const char* label;  // the missing reference; "" for the whole bike, which rides off
         RigOptions options;
     };
     std::vector<Case> cases;
+    cases.push_back({"", RigOptions{}});
     cases.push_back({"BikeControl.bikeSteer", [] { RigOptions o; o.steer = false; return o; }()});
     cases.push_back({"BikeControl.wheelFront", [] { RigOptions o; o.front_wheel = false; return o; }()});
     cases.push_back({"BikeControl.AxleBack", [] { RigOptions o; o.back_axle = false; return o; }()});
     cases.push_back({"BikeControl.myRigidbody", [] { RigOptions o; o.rigidbody = false; return o; }()});
     for (const Case& c : cases) {
+        SCOPED_TRACE(*c.label ? c.label : "the whole bike");
+        const bool whole = !*c.label;
         testing_support::TestEngine e;
+        add_ground(*e);
         engine::LogCapture log;
         Rig r = make_bike(*e, c.options);
-        EXPECT_TRUE(log.contains(engine::LogLevel::Error, std::string("missing reference: ") + c.label)) << c.label;
-        EXPECT_FALSE(r.bike->drivable()) << c.label;
-        // The scene goes on: frames run, the bike stays where it is and says nothing more.
+        if (!whole) EXPECT_TRUE(log.contains(engine::LogLevel::Error, std::string("missing reference: ") + c.label));
+        EXPECT_EQ(r.bike->drivable(), whole);
+        // The scene goes on: frames run, the bike stays where it is on the ground with the throttle
+        // held, and says nothing more.
         r.bike->accelFwd = 1;
-        step(*e, 30);
-        EXPECT_EQ(log.count_level(engine::LogLevel::Error), 1) << c.label;
-        EXPECT_EQ(r.bike->currentGear, 0) << c.label;
-        EXPECT_EQ(e->frame_count(), 30);
+        const engine::Vec3 parked = r.root->transform().position();
+        step(*e, 60);
+        const engine::Vec3 now = r.root->transform().position();
+        const float along = glm::length(engine::Vec2(now.x - parked.x, now.z - parked.z));
+        if (whole) EXPECT_GT(along, 1.0f);
+        else EXPECT_LT(along, 0.05f) << "moved to " << now.x << ", " << now.y << ", " << now.z;
+        EXPECT_EQ(log.count_level(engine::LogLevel::Error), whole ? 0 : 1);
+        if (!whole) EXPECT_EQ(r.bike->currentGear, 0);
+        EXPECT_EQ(e->frame_count(), 60);
     }
 }
 
