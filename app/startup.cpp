@@ -9,10 +9,13 @@
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
 #include "engine/platform/application.h"
+#include "engine/platform/desktop_config.h"
 #include "engine/platform/input_script.h"
+#include "game/common/play_settings.h"
 #include "game/course/autopilot.h"
 #include "game/course/level_contract.h"
 #include "game/frontend/store_manager.h"
+#include "game/props/shortcuts.h"
 
 namespace app {
 
@@ -96,7 +99,12 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
         for (auto& w : options.watches) running.trace->add_watch(w);
     }
 
+    game::settings::set_touch_device(platform.touch_screen);
+    game::settings::attach(platform.keep_settings ? &engine::DesktopConfig::user() : nullptr);
+    game::settings::load_controls(engine.input());
+
     if (!install_subsystems(engine, options, *data.found, platform)) return 1;
+    game::install_shortcuts(engine);
     // After the devices, so that the rider's inputs are the frame's last word.
     if (options.autopilot) engine.add_subsystem(std::make_unique<game::Autopilot>(engine));
 

@@ -31,6 +31,11 @@ struct Platform {
     bool windowless = false;
     // Without a window, the size of the screen the widgets fill and touches land on.
     std::optional<engine::Vec2> screen;
+    // The player rides by touch (a phone): the on-screen controls are always there.
+    bool touch_screen = false;
+    // The player's settings file (the desktop's, in the user's config folder) holds the key mapping,
+    // the gearbox and the touch-control choices; without it they last for the run.
+    bool keep_settings = true;
     // Hears why a run cannot start or go on; empty: "motocourse: WHY" on stderr.
     std::function<void(const std::string&)> say;
 

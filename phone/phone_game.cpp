@@ -70,6 +70,9 @@ bool PhoneGame::start(const std::string& data_folder, int width, int height, con
 
     app::Platform platform;
     platform.windowless = true;
+    platform.touch_screen = true;
+    // The phone keeps no settings file of the desktop's kind.
+    platform.keep_settings = false;
     platform.screen = engine::Vec2{static_cast<float>(width), static_cast<float>(height)};
     platform.host = host_;
     platform.input = [this](engine::Engine& e) { return std::make_unique<ActivityInputDevice>(e.input(), input_); };

@@ -8,67 +8,89 @@
 namespace engine {
 
 namespace {
-struct KeyName {
-    Key key;
-    const char* name;
-};
-constexpr KeyName kKeyNames[] = {
-    {Key::Escape, "Escape"}, {Key::Space, "Space"}, {Key::Return, "Return"}, {Key::Backspace, "Backspace"},
-    {Key::Tab, "Tab"}, {Key::LeftShift, "LeftShift"}, {Key::RightShift, "RightShift"},
-    {Key::LeftControl, "LeftControl"}, {Key::RightControl, "RightControl"}, {Key::Left, "Left"},
-    {Key::Right, "Right"}, {Key::Up, "Up"}, {Key::Down, "Down"}, {Key::PageUp, "PageUp"},
-    {Key::PageDown, "PageDown"}, {Key::Home, "Home"}, {Key::End, "End"},
-    {Key::A, "A"}, {Key::B, "B"}, {Key::C, "C"}, {Key::D, "D"}, {Key::E, "E"}, {Key::F, "F"}, {Key::G, "G"},
-    {Key::H, "H"}, {Key::I, "I"}, {Key::J, "J"}, {Key::K, "K"}, {Key::L, "L"}, {Key::M, "M"}, {Key::N, "N"},
-    {Key::O, "O"}, {Key::P, "P"}, {Key::Q, "Q"}, {Key::R, "R"}, {Key::S, "S"}, {Key::T, "T"}, {Key::U, "U"},
-    {Key::V, "V"}, {Key::W, "W"}, {Key::X, "X"}, {Key::Y, "Y"}, {Key::Z, "Z"},
-    {Key::Alpha0, "0"}, {Key::Alpha1, "1"}, {Key::Alpha2, "2"}, {Key::Alpha3, "3"}, {Key::Alpha4, "4"},
-    {Key::Alpha5, "5"}, {Key::Alpha6, "6"}, {Key::Alpha7, "7"}, {Key::Alpha8, "8"}, {Key::Alpha9, "9"},
-    {Key::F1, "F1"}, {Key::F2, "F2"}, {Key::F3, "F3"}, {Key::F4, "F4"}, {Key::F5, "F5"}, {Key::F6, "F6"},
-    {Key::F7, "F7"}, {Key::F8, "F8"}, {Key::F9, "F9"}, {Key::F10, "F10"}, {Key::F11, "F11"}, {Key::F12, "F12"},
-};
 
 // Keyboard axes move towards their target at this rate a second, and fall back to 0 as fast.
 constexpr float kSensitivity = 3.0f;
 constexpr float kGravity = 3.0f;
+// Sticks rest a little off centre; triggers a little off their stop.
 constexpr float kStickDeadZone = 0.19f;
+constexpr float kTriggerDeadZone = 0.05f;
+// A stick or trigger counts as a pressed button past half its travel.
+constexpr float kAxisPressed = 0.5f;
+
+constexpr const char* kAxisControls[2][2] = {{"Horizontal+", "Horizontal-"}, {"Vertical+", "Vertical-"}};
+
+bool is_trigger(PadAxis a) { return a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger; }
+
 }  // namespace
 
-std::optional<Key> key_from_name(std::string_view name) {
-    for (auto& k : kKeyNames)
-        if (name == k.name) return k.key;
-    if (name == "LeftArrow") return Key::Left;
-    if (name == "RightArrow") return Key::Right;
-    if (name == "UpArrow") return Key::Up;
-    if (name == "DownArrow") return Key::Down;
-    if (name == "Back") return Key::Escape;
-    return std::nullopt;
-}
-
-const char* key_name(Key key) {
-    for (auto& k : kKeyNames)
-        if (k.key == key) return k.name;
-    return "?";
-}
+Input::Input() : map_(InputMap::defaults()) {}
 
 void Input::begin_frame() {
     previous_ = keys_;
-    jump_button_previous_ = jump_button_;
+    pad_previous_ = pad_;
+    pad_axes_previous_ = pad_axes_;
     focus_lost_ = false;
+    scroll_ = 0;
     for (auto& p : pointers_) p.pressed = p.released = false;
     std::erase_if(pointers_, [](const Pointer& p) { return !p.down && p.id != -1; });
 }
 
+void Input::note_unknown(std::string_view name, const char* what) const {
+    if (std::find(unknown_logged_.begin(), unknown_logged_.end(), name) != unknown_logged_.end()) return;
+    unknown_logged_.emplace_back(name);
+    log::error(std::string("input ") + what + " '" + std::string(name) + "' is not defined");
+}
+
+const Binding* Input::control(std::string_view name) const {
+    const Binding* b = map_.find(name);
+    if (!b) note_unknown(name, "control");
+    return b;
+}
+
+float Input::half_axis(const HalfAxis& h, bool previous) const {
+    const float v = (previous ? pad_axes_previous_ : pad_axes_)[axis_index(h.axis)];
+    const float travel = h.negative ? -v : v;
+    const float dead = is_trigger(h.axis) ? kTriggerDeadZone : kStickDeadZone;
+    return travel > dead ? travel : 0.0f;
+}
+
+bool Input::held(const Binding& b, bool previous) const {
+    const auto& keys = previous ? previous_ : keys_;
+    const auto& pad = previous ? pad_previous_ : pad_;
+    for (Key k : b.keys)
+        if (keys[index(k)]) return true;
+    for (auto& p : b.pad) {
+        if (p.kind == PadInput::Kind::Button ? pad[pad_index(p.button)] : half_axis(p.half, previous) > kAxisPressed)
+            return true;
+    }
+    return false;
+}
+
+float Input::analog(const Binding& b) const {
+    float v = 0;
+    for (auto& p : b.pad) {
+        if (p.kind == PadInput::Kind::Button)
+            v = std::max(v, pad_[pad_index(p.button)] ? 1.0f : 0.0f);
+        else
+            v = std::max(v, half_axis(p.half, false));
+    }
+    return v;
+}
+
 float Input::keyboard_target(int axis) const {
     float t = 0;
-    if (axis == 0) {
-        if (get_key(Key::Left) || get_key(Key::A)) t -= 1;
-        if (get_key(Key::Right) || get_key(Key::D)) t += 1;
-    } else {
-        if (get_key(Key::Down) || get_key(Key::S)) t -= 1;
-        if (get_key(Key::Up) || get_key(Key::W)) t += 1;
-    }
+    if (const Binding* plus = map_.find(kAxisControls[axis][0]))
+        if (std::any_of(plus->keys.begin(), plus->keys.end(), [&](Key k) { return get_key(k); })) t += 1;
+    if (const Binding* minus = map_.find(kAxisControls[axis][1]))
+        if (std::any_of(minus->keys.begin(), minus->keys.end(), [&](Key k) { return get_key(k); })) t -= 1;
     return t;
+}
+
+float Input::analog_target(int axis) const {
+    const Binding* plus = map_.find(kAxisControls[axis][0]);
+    const Binding* minus = map_.find(kAxisControls[axis][1]);
+    return (plus ? analog(*plus) : 0.0f) - (minus ? analog(*minus) : 0.0f);
 }
 
 void Input::update_axes(float dt) {
@@ -88,10 +110,7 @@ const Input::Axis* Input::axis(std::string_view name, int* which) const {
     if (name == "Horizontal") *which = 0;
     else if (name == "Vertical") *which = 1;
     else {
-        if (std::find(unknown_logged_.begin(), unknown_logged_.end(), name) == unknown_logged_.end()) {
-            unknown_logged_.emplace_back(name);
-            log::error("input axis '" + std::string(name) + "' is not defined");
-        }
+        note_unknown(name, "axis");
         return nullptr;
     }
     return &axes_[*which];
@@ -102,8 +121,8 @@ float Input::get_axis(std::string_view name) const {
     const Axis* a = axis(name, &i);
     if (!a) return 0;
     if (a->override_value) return *a->override_value;
-    float stick = std::abs(stick_[i]) > kStickDeadZone ? stick_[i] : 0.0f;
-    return std::abs(stick) > std::abs(a->value) ? stick : a->value;
+    const float pad = analog_target(i);
+    return std::abs(pad) > std::abs(a->value) ? pad : a->value;
 }
 
 float Input::get_axis_raw(std::string_view name) const {
@@ -111,33 +130,19 @@ float Input::get_axis_raw(std::string_view name) const {
     const Axis* a = axis(name, &i);
     if (!a) return 0;
     if (a->override_value) return *a->override_value;
-    float stick = std::abs(stick_[i]) > kStickDeadZone ? stick_[i] : 0.0f;
-    float keys = keyboard_target(i);
-    return std::abs(stick) > std::abs(keys) ? stick : keys;
+    const float pad = analog_target(i);
+    const float keys = keyboard_target(i);
+    return std::abs(pad) > std::abs(keys) ? pad : keys;
 }
 
 bool Input::get_button(std::string_view name) const {
-    if (name == "Jump") return get_key(Key::Space) || jump_button_;
-    return false;
+    const Binding* b = control(name);
+    return b && held(*b, false);
 }
 
 bool Input::get_button_down(std::string_view name) const {
-    if (name == "Jump") return get_key_down(Key::Space) || (jump_button_ && !jump_button_previous_);
-    return false;
-}
-
-void Input::set_axis_override(std::string_view name, float value) {
-    int i = 0;
-    if (!axis(name, &i)) return;
-    axes_[i].override_value = std::clamp(value, -1.0f, 1.0f);
-}
-
-void Input::set_stick(int axis, float value) {
-    if (axis >= 0 && axis < 2) stick_[axis] = std::clamp(value, -1.0f, 1.0f);
-}
-
-void Input::set_controller_button(int button, bool down) {
-    if (button == 0) jump_button_ = down;
+    const Binding* b = control(name);
+    return b && held(*b, false) && !held(*b, true);
 }
 
 void Input::set_key(Key k, bool down) {
@@ -145,6 +150,7 @@ void Input::set_key(Key k, bool down) {
         if (down) return;
         consumed_[index(k)] = false;
     }
+    if (down && !keys_[index(k)]) last_device_ = InputDevice::Keyboard;
     keys_[index(k)] = down;
 }
 
@@ -163,11 +169,38 @@ void Input::capture_pointer(int id) {
         }
 }
 
+void Input::set_axis_override(std::string_view name, float value) {
+    int i = 0;
+    if (!axis(name, &i)) return;
+    axes_[i].override_value = std::clamp(value, -1.0f, 1.0f);
+}
+
+void Input::set_pad_button(PadButton b, bool down) {
+    if (b == PadButton::Count) return;
+    if (down && !pad_[pad_index(b)]) last_device_ = InputDevice::Controller;
+    pad_[pad_index(b)] = down;
+}
+
+void Input::set_pad_axis(PadAxis a, float value) {
+    if (a == PadAxis::Count || !std::isfinite(value)) return;
+    value = std::clamp(value, is_trigger(a) ? 0.0f : -1.0f, 1.0f);
+    const float dead = is_trigger(a) ? kTriggerDeadZone : kStickDeadZone;
+    if (std::abs(value) > dead && std::abs(pad_axes_[axis_index(a)]) <= dead) last_device_ = InputDevice::Controller;
+    pad_axes_[axis_index(a)] = value;
+}
+
+void Input::release_pad() {
+    pad_.fill(false);
+    pad_axes_.fill(0);
+}
+
 void Input::pointer_down(int id, Vec2 pos) {
     if (std::find(captured_.begin(), captured_.end(), id) != captured_.end()) {
         pointer_move(id, pos);
         return;
     }
+    if (id == -1) last_device_ = InputDevice::Mouse;
+    else if (is_finger(id)) last_device_ = InputDevice::Touch;
     for (auto& p : pointers_)
         if (p.id == id) {
             p.position = pos;
@@ -181,6 +214,7 @@ void Input::pointer_down(int id, Vec2 pos) {
 void Input::pointer_move(int id, Vec2 pos) {
     for (auto& p : pointers_)
         if (p.id == id) {
+            if (id == -1 && p.position != pos) last_device_ = InputDevice::Mouse;
             p.position = pos;
             return;
         }
@@ -206,8 +240,7 @@ void Input::release_all() {
     keys_.fill(false);
     consumed_.fill(false);
     captured_.clear();
-    stick_.fill(0);
-    jump_button_ = false;
+    release_pad();
     for (auto& p : pointers_)
         if (p.down) {
             p.down = false;

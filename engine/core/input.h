@@ -10,23 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/input_map.h"
 #include "engine/core/math.h"
 
 namespace engine {
-
-enum class Key {
-    Escape, Space, Return, Backspace, Tab,
-    LeftShift, RightShift, LeftControl, RightControl,
-    Left, Right, Up, Down, PageUp, PageDown, Home, End,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    Count
-};
-
-// "Escape", "PageUp", "LeftShift", "K", "Space", "Left", ... ; nullopt for an unknown name.
-std::optional<Key> key_from_name(std::string_view name);
-const char* key_name(Key key);
 
 // A pointer: the mouse (id -1) or one finger. Positions in window pixels, origin top left.
 struct Pointer {
@@ -44,25 +31,43 @@ struct WidgetEvent {
     std::string path;
 };
 
+// The kind of device the player used last: the game shows touch controls to a player who touches,
+// and a focus frame to one who moves through menus with keys or a controller.
+enum class InputDevice { None, Keyboard, Mouse, Touch, Controller };
+
 class Input {
 public:
+    Input();
+
     // --- reading -----------------------------------------------------------------------------------
     bool get_key(Key k) const { return keys_[index(k)]; }
     bool get_key_down(Key k) const { return keys_[index(k)] && !previous_[index(k)]; }
     bool get_key_up(Key k) const { return !keys_[index(k)] && previous_[index(k)]; }
-    // Smoothed as keyboard axes are: -1..1. Unknown names read 0 and are logged once.
+    // Smoothed as keyboard axes are: -1..1. A controller's stick or triggers give their own value
+    // when it is the larger. Unknown names read 0 and are logged once.
     float get_axis(std::string_view name) const;
     float get_axis_raw(std::string_view name) const;
+    // A named control (see InputMap) held, or gone down this frame. Unknown names read false and
+    // are logged once.
     bool get_button(std::string_view name) const;
     bool get_button_down(std::string_view name) const;
 
+    bool get_pad_button(PadButton b) const { return pad_[pad_index(b)]; }
+    float get_pad_axis(PadAxis a) const { return pad_axes_[axis_index(a)]; }
+
     const std::vector<Pointer>& pointers() const { return pointers_; }
+    // Mouse-wheel notches this frame: positive away from the player (scroll up), negative towards.
+    float scroll() const { return scroll_; }
     // The device's acceleration in g; desktops have none and read (0, 0, 0).
     Vec3 acceleration() const { return acceleration_; }
     bool has_accelerometer() const { return has_accelerometer_; }
     // The program lost the player's attention this frame (its window lost focus, the phone's activity
     // went to the background).
     bool focus_lost() const { return focus_lost_; }
+    InputDevice last_device() const { return last_device_; }
+
+    InputMap& map() { return map_; }
+    const InputMap& map() const { return map_; }
 
     // --- feeding -----------------------------------------------------------------------------------
     // Start of a frame: edges of the last frame are forgotten.
@@ -72,11 +77,14 @@ public:
     void set_key(Key k, bool down);
     // A scripted axis value holds until the script sets another.
     void set_axis_override(std::string_view name, float value);
-    void set_stick(int axis, float value);  // game-controller left stick: 0 x, 1 y (up positive)
-    void set_controller_button(int button, bool down);  // 0 = south face button (Jump)
+    void set_pad_button(PadButton b, bool down);
+    void set_pad_axis(PadAxis a, float value);  // clamped: sticks -1..1 (up positive), triggers 0..1
+    // A controller went away: whatever it held lets go.
+    void release_pad();
     void pointer_down(int id, Vec2 pos);
     void pointer_move(int id, Vec2 pos);
     void pointer_up(int id, Vec2 pos);
+    void add_scroll(float notches) { scroll_ += notches; }
     void set_acceleration(Vec3 a, bool present) { acceleration_ = a; has_accelerometer_ = present; }
     void release_all();
     void lose_focus() { focus_lost_ = true; }
@@ -91,27 +99,47 @@ public:
     void consume_key(Key k);
     void capture_pointer(int id);
 
+    // Ids of pointers that are fingers on a touch screen (an input script's touches among them): the
+    // mouse is -1, and the widgets' scripted clicks and presses use ids from kScriptedPointers up.
+    static constexpr int kScriptedPointers = 0x40000000;
+    static bool is_finger(int id) { return id >= 0 && id < kScriptedPointers; }
+
 private:
     static size_t index(Key k) { return static_cast<size_t>(k); }
+    static size_t pad_index(PadButton b) { return static_cast<size_t>(b); }
+    static size_t axis_index(PadAxis a) { return static_cast<size_t>(a); }
     struct Axis {
         float value = 0;
         std::optional<float> override_value;
     };
+    // `previous`: as it stood at the end of the last frame.
+    bool held(const Binding& b, bool previous) const;
+    float half_axis(const HalfAxis& h, bool previous) const;
+    // The analog travel of a binding's controller axes, 0..1.
+    float analog(const Binding& b) const;
     float keyboard_target(int axis) const;
+    float analog_target(int axis) const;
     const Axis* axis(std::string_view name, int* which) const;
+    const Binding* control(std::string_view name) const;
+    void note_unknown(std::string_view name, const char* what) const;
 
+    InputMap map_;
     std::array<bool, static_cast<size_t>(Key::Count)> keys_{};
     std::array<bool, static_cast<size_t>(Key::Count)> previous_{};
     std::array<bool, static_cast<size_t>(Key::Count)> consumed_{};
     std::vector<int> captured_;
     std::array<Axis, 2> axes_{};  // 0 Horizontal, 1 Vertical
-    std::array<float, 2> stick_{};
-    bool jump_button_ = false, jump_button_previous_ = false;
+    std::array<bool, static_cast<size_t>(PadButton::Count)> pad_{};
+    std::array<bool, static_cast<size_t>(PadButton::Count)> pad_previous_{};
+    std::array<float, static_cast<size_t>(PadAxis::Count)> pad_axes_{};
+    std::array<float, static_cast<size_t>(PadAxis::Count)> pad_axes_previous_{};
     std::vector<Pointer> pointers_;
     std::vector<WidgetEvent> widget_events_;
+    float scroll_ = 0;
     Vec3 acceleration_{0, 0, 0};
     bool has_accelerometer_ = false;
     bool focus_lost_ = false;
+    InputDevice last_device_ = InputDevice::None;
     mutable std::vector<std::string> unknown_logged_;
 };
 

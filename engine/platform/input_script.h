@@ -7,6 +7,15 @@
 // (the widgets turn these into pointers where the widget is on the screen, see ui_system.h)
 //   {"frame": 200, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
 //   {"frame": 300, "focus": "lost"}                        the window loses focus
+//   {"frame": 60, "pad": "South", "state": "down"}         a game-controller button down or up
+//   {"frame": 60, "padAxis": "RightTrigger", "value": 1}   a controller axis, held until changed
+//   {"frame": 60, "tilt": [0.3, 0, -0.95]}                 the accelerometer, in g
+//   {"frame": 60, "touch": "down", "finger": 0, "at": [0.1, 0.9]}   a finger goes down, moves
+//                                                          ("move") or goes up ("up"); "at" is a
+//                                                          place on the screen, 0..1 across and down
+//   {"frame": 60, "mouse": [0.5, 0.5]}                     the mouse moves there
+//   {"frame": 60, "scroll": -1}                            mouse-wheel notches (negative: towards
+//                                                          the player)
 
 #include <filesystem>
 #include <optional>
@@ -37,8 +46,15 @@ public:
 private:
     struct Event {
         long long frame = 0;
-        enum class Kind { Key, Axis, Click, Press, Release, Message, FocusLost } kind = Kind::Key;
+        enum class Kind {
+            Key, Axis, Click, Press, Release, Message, FocusLost, Pad, PadAxis, Tilt, Touch, Mouse, Scroll
+        } kind = Kind::Key;
         Key key = Key::Space;
+        PadButton pad = PadButton::South;
+        engine::PadAxis pad_axis = engine::PadAxis::LeftX;
+        enum class Touch { Down, Move, Up } touch = Touch::Down;
+        int finger = 0;
+        Vec3 vector{0, 0, 0};  // tilt, or the place on the screen (x, y)
         bool down = false;
         std::string name;  // axis name, widget path, or message object
         float value = 0;

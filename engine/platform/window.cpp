@@ -51,6 +51,54 @@ std::optional<Key> key_from_scancode(SDL_Scancode s) {
         case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
         case SDL_SCANCODE_HOME: return Key::Home;
         case SDL_SCANCODE_END: return Key::End;
+        case SDL_SCANCODE_LALT: return Key::LeftAlt;
+        case SDL_SCANCODE_RALT: return Key::RightAlt;
+        case SDL_SCANCODE_INSERT: return Key::Insert;
+        case SDL_SCANCODE_DELETE: return Key::Delete;
+        case SDL_SCANCODE_MINUS: return Key::Minus;
+        case SDL_SCANCODE_EQUALS: return Key::Equals;
+        case SDL_SCANCODE_LEFTBRACKET: return Key::LeftBracket;
+        case SDL_SCANCODE_RIGHTBRACKET: return Key::RightBracket;
+        case SDL_SCANCODE_SEMICOLON: return Key::Semicolon;
+        case SDL_SCANCODE_APOSTROPHE: return Key::Apostrophe;
+        case SDL_SCANCODE_COMMA: return Key::Comma;
+        case SDL_SCANCODE_PERIOD: return Key::Period;
+        case SDL_SCANCODE_SLASH: return Key::Slash;
+        case SDL_SCANCODE_BACKSLASH: return Key::Backslash;
+        case SDL_SCANCODE_GRAVE: return Key::Backquote;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<PadButton> pad_button_of(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::South;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::East;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::West;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::North;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return PadButton::Guide;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DPadRight;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<PadAxis> pad_axis_of(Uint8 a) {
+    switch (a) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX: return PadAxis::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY: return PadAxis::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::RightTrigger;
         default: return std::nullopt;
     }
 }
@@ -121,10 +169,35 @@ struct Window::Impl {
     WindowPlacement windowed;  // the last place and size while not fullscreen
     std::chrono::steady_clock::time_point next_present{};
 
+    bool sensors = false;
+    SDL_Sensor* accelerometer = nullptr;
+    SDL_SensorID accelerometer_id = -1;
+
     void handle(const SDL_Event& ev, Window& self);
     void open_controller(int index) {
         if (!SDL_IsGameController(index)) return;
-        if (SDL_GameController* c = SDL_GameControllerOpen(index)) controllers.push_back(c);
+        // A pad already open announces itself again when the window opens; one handle is enough.
+        SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+        for (auto* c : controllers)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id) return;
+        if (SDL_GameController* c = SDL_GameControllerOpen(index)) {
+            controllers.push_back(c);
+            const char* name = SDL_GameControllerName(c);
+            log::info(std::string("game controller connected: ") + (name ? name : "unnamed"));
+        }
+    }
+    // The device's own accelerometer, where it has one (tablets, phones): it steers in tilt mode.
+    void open_accelerometer() {
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+        sensors = true;
+        for (int i = 0; i < SDL_NumSensors(); ++i) {
+            if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+            if ((accelerometer = SDL_SensorOpen(i))) {
+                accelerometer_id = SDL_SensorGetInstanceID(accelerometer);
+                log::info("accelerometer found: tilt steering reads it");
+                return;
+            }
+        }
     }
 };
 
@@ -237,6 +310,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     SDL_GL_MakeCurrent(impl->window, impl->context);
     impl->vsync_works = SDL_GL_SetSwapInterval(1) == 0;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) impl->open_controller(i);
+    impl->open_accelerometer();
     if (place.fullscreen && SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         log::warning(std::string("window: fullscreen could not be switched (") + SDL_GetError() + ")");
 
@@ -254,6 +328,8 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() {
     if (g_current == this) g_current = nullptr;
     for (auto* c : impl_->controllers) SDL_GameControllerClose(c);
+    if (impl_->accelerometer) SDL_SensorClose(impl_->accelerometer);
+    if (impl_->sensors) SDL_QuitSubSystem(SDL_INIT_SENSOR);
     SDL_GL_DeleteContext(impl_->context);
     SDL_DestroyWindow(impl_->window);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO);
@@ -357,27 +433,41 @@ void Window::Impl::handle(const SDL_Event& ev, Window& self) {
             else in.pointer_move(id, pos);
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            float notches = ev.wheel.preciseY;
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (ev.wheel.which != SDL_TOUCH_MOUSEID) in.add_scroll(notches);
+            break;
+        }
         case SDL_CONTROLLERDEVICEADDED: open_controller(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED:
             std::erase_if(controllers, [&](SDL_GameController* c) {
                 if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != ev.cdevice.which) return false;
                 SDL_GameControllerClose(c);
-                in.set_stick(0, 0);
-                in.set_stick(1, 0);
-                in.set_controller_button(0, false);
+                log::info("game controller disconnected");
+                // What the pad held lets go; another pad still connected speaks again when moved.
+                in.release_pad();
                 return true;
             });
             break;
-        case SDL_CONTROLLERAXISMOTION: {
-            float v = std::max(-1.0f, ev.caxis.value / 32767.0f);
-            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) in.set_stick(0, v);
-            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) in.set_stick(1, -v);  // SDL's y points down
+        case SDL_CONTROLLERAXISMOTION:
+            if (auto a = pad_axis_of(ev.caxis.axis)) {
+                float v = std::max(-1.0f, ev.caxis.value / 32767.0f);
+                // SDL's sticks point down for positive y; ours point up.
+                if (*a == PadAxis::LeftY || *a == PadAxis::RightY) v = -v;
+                in.set_pad_axis(*a, v);
+            }
             break;
-        }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A)
-                in.set_controller_button(0, ev.type == SDL_CONTROLLERBUTTONDOWN);
+            if (auto b = pad_button_of(ev.cbutton.button)) in.set_pad_button(*b, ev.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_SENSORUPDATE:
+            if (ev.sensor.which == accelerometer_id) {
+                // SDL measures m/s² with gravity reading upwards; the game's tilt is in g, along gravity.
+                in.set_acceleration(Vec3{-ev.sensor.data[0], -ev.sensor.data[1], -ev.sensor.data[2]} / SDL_STANDARD_GRAVITY,
+                                    true);
+            }
             break;
         case SDL_WINDOWEVENT:
             // Keys held while the window lost focus would never see their release.

@@ -12,7 +12,9 @@
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(ScreenshotCapture) {
-    type.field("folder", &ScreenshotCapture::folder);
+    type.field("folder", &ScreenshotCapture::folder)
+        .field("naming", &ScreenshotCapture::naming)
+        .field("prefix", &ScreenshotCapture::prefix);
 }
 
 namespace {
@@ -23,12 +25,26 @@ std::set<std::string>& reserved() {
 }
 }  // namespace
 
-std::string ScreenshotCapture::next_file() const {
+std::string ScreenshotCapture::next_file(std::time_t now) const {
     std::filesystem::path dir(folder.empty() ? "." : folder);
+    std::string stamp;
+    if (naming == Naming::dated) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+        stamp = prefix + "-" + text;
+    }
     for (int n = 1;; ++n) {
         char name[32];
-        std::snprintf(name, sizeof name, "screenshot-%04d.png", n);
-        auto file = (dir / name).string();
+        std::string file_name;
+        if (naming == Naming::dated) {
+            file_name = stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".png";
+        } else {
+            std::snprintf(name, sizeof name, "-%04d.png", n);
+            file_name = prefix + name;
+        }
+        auto file = (dir / file_name).string();
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) && !reserved().count(file)) return file;
     }
@@ -48,7 +64,7 @@ bool ScreenshotCapture::Capture() {
 }
 
 void ScreenshotCapture::update() {
-    if (Engine::current().input().get_key_down(Key::K)) Capture();
+    if (Engine::current().input().get_button_down("Screenshot")) Capture();
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
-// A development aid: each time K goes down, saves what the window shows as a PNG in `folder`,
-// under a new name (an existing file is never overwritten).
+// A development aid, and the player's camera: each time the "Screenshot" control goes down (K),
+// saves what the window shows as a PNG in `folder`, under a new name (an existing file is never
+// overwritten), and the log says where.
 
+#include <ctime>
 #include <string>
 
 #include "engine/core/component.h"
@@ -12,10 +14,16 @@ namespace engine {
 class ScreenshotCapture final : public Component {
     ENGINE_COMPONENT(ScreenshotCapture)
 public:
-    std::string folder = "Assets/Screenshots";
+    enum class Naming { numbered, dated };
 
-    // The next free file name in `folder`: "screenshot-0001.png", "screenshot-0002.png", ...
-    std::string next_file() const;
+    std::string folder = "Assets/Screenshots";
+    // numbered: "screenshot-0001.png", "screenshot-0002.png", ...; dated: PREFIX-YYYY-MM-DD_HH-MM-SS.png
+    // in local time ("-2", "-3", ... added for a second picture within the same second).
+    Naming naming = Naming::numbered;
+    std::string prefix = "screenshot";
+
+    // The next free file name in `folder`; `now` names a dated one.
+    std::string next_file(std::time_t now = std::time(nullptr)) const;
     // Saves the next frame; false when there is no window to capture.
     bool Capture();
     void update() override;

@@ -252,13 +252,27 @@ void UiRenderer::triangle(Layer layer, Vec2 a, Vec2 b, Vec2 c, Color color) {
     list(layer)->AddTriangleFilled({a.x, a.y}, {b.x, b.y}, {c.x, c.y}, to_u32(color));
 }
 
-void UiRenderer::image(Layer layer, Vec4 r, Color color, Texture* texture, int method, float fill) {
+void UiRenderer::image(Layer layer, Vec4 r, Color color, Texture* texture, int method, float fill, float rotation) {
     fill = std::clamp(std::isfinite(fill) ? fill : 1.0f, 0.0f, 1.0f);
     if (color.a <= 0 || fill <= 0 || r.z <= 0 || r.w <= 0) return;
     ImDrawList* dl = list(layer);
     ImU32 col = to_u32(color);
     unsigned tex = texture ? texture_id(*texture) : 0;
     ImTextureID id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex));
+    if (std::isfinite(rotation) && rotation != 0 && fill >= 1) {
+        // The corners turned about the centre; y points down on the screen, so clockwise is +angle.
+        const float a = rotation * static_cast<float>(M_PI) / 180;
+        const float c = std::cos(a), s = std::sin(a);
+        const Vec2 centre{r.x + r.z / 2, r.y + r.w / 2};
+        auto corner = [&](float dx, float dy) { return ImVec2{centre.x + dx * c - dy * s, centre.y + dx * s + dy * c}; };
+        const float hx = r.z / 2, hy = r.w / 2;
+        const ImVec2 p[4] = {corner(-hx, -hy), corner(hx, -hy), corner(hx, hy), corner(-hx, hy)};
+        if (tex)
+            dl->AddImageQuad(id, p[0], p[1], p[2], p[3], {0, 0}, {1, 0}, {1, 1}, {0, 1}, col);
+        else
+            dl->AddQuadFilled(p[0], p[1], p[2], p[3], col);
+        return;
+    }
     if (method == 0 || method == 1) {
         ImVec2 p0{r.x, r.y}, p1{r.x + r.z, r.y + r.w}, uv0{0, 0}, uv1{1, 1};
         if (method == 0) {

@@ -37,8 +37,10 @@ public:
     void outline_rect(Layer layer, Vec4 rect, Color color, float thickness = 1);
     void triangle(Layer layer, Vec2 a, Vec2 b, Vec2 c, Color color);
     // A rectangle of an image, optionally textured and only partly filled (0..1 of `fill`):
-    // method 0 from the left, 1 from the bottom, 2 a clockwise sweep from the bottom.
-    void image(Layer layer, Vec4 rect, Color color, Texture* texture, int fill_method, float fill);
+    // method 0 from the left, 1 from the bottom, 2 a clockwise sweep from the bottom. A whole image
+    // may be turned by `rotation` degrees clockwise about its centre.
+    void image(Layer layer, Vec4 rect, Color color, Texture* texture, int fill_method, float fill,
+               float rotation = 0);
     // Text laid out in `rect` by `alignment` (0..8 upper-left .. lower-right), wrapped at its width
     // when `wrap`.
     void text(Layer layer, Vec4 rect, const std::string& text, float size, Color color, int alignment, bool bold,

@@ -468,7 +468,7 @@ void UiSystem::draw_entry(const Entry& e) {
         if (e.button) c = times(c, e.button->current_color());
         Texture* tex = im.sprite ? im.sprite->texture.get() : nullptr;
         int method = im.filled ? static_cast<int>(im.fillMethod) : 0;
-        renderer_->image(L::Widgets, px, tinted(c, e.alpha), tex, method, im.filled ? im.fillAmount : 1.0f);
+        renderer_->image(L::Widgets, px, tinted(c, e.alpha), tex, method, im.filled ? im.fillAmount : 1.0f, im.rotation);
     }
     if (Slider* s = e.slider; s && !s->fillRect && !s->handleRect) {
         Vec4 track{px.x, px.y + px.w * 0.35f, px.z, px.w * 0.3f};

@@ -122,7 +122,7 @@ private:
         Vec2 at;
     };
     std::map<std::string, ScriptedPress> scripted_;
-    int next_script_pointer_ = 0x40000000;
+    int next_script_pointer_ = Input::kScriptedPointers;
     std::map<const Component*, std::weak_ptr<char>> warned_;
     std::unique_ptr<GuiContext> gui_;
     std::unique_ptr<UiRenderer> renderer_;

@@ -63,6 +63,8 @@ float Canvas::scale_factor(Vec2 size) const {
     if (!(referenceResolution.x > 0 && referenceResolution.y > 0 && size.x > 0 && size.y > 0)) return 1.0f;
     float w = std::log2(size.x / referenceResolution.x);
     float h = std::log2(size.y / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(w, h));
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::exp2(std::max(w, h));
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(w + (h - w) * m);
 }
@@ -71,6 +73,7 @@ Vec4 RectTransform::canvas_rect() const { return ui::frame_of(object(), ui::scre
 
 ENGINE_REGISTER_COMPONENT(Canvas) {
     type.field("referenceResolution", &Canvas::referenceResolution)
+        .field("screenMatchMode", &Canvas::screenMatchMode)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder);
 }
@@ -118,6 +121,7 @@ ENGINE_REGISTER_COMPONENT(Image) {
         .field("filled", &Image::filled)
         .field("fillMethod", &Image::fillMethod)
         .field("fillAmount", &Image::fillAmount)
+        .field("rotation", &Image::rotation)
         .field("raycastTarget", &Image::raycastTarget);
 }
 
@@ -231,6 +235,7 @@ Color Button::current_color() const {
 
 ENGINE_REGISTER_COMPONENT(Button) {
     type.field("interactable", &Button::interactable)
+        .field("navigable", &Button::navigable)
         .field("onClick", &Button::onClick)
         .field("onPress", &Button::onPress)
         .field("onRelease", &Button::onRelease)

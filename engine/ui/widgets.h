@@ -20,7 +20,14 @@ namespace engine {
 class Canvas final : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
+    // How the reference resolution meets a window of another shape.
+    enum class ScreenMatchMode {
+        MatchWidthOrHeight,  // between scaling by width and by height, as matchWidthOrHeight says
+        Expand,              // the canvas is never smaller than the reference in either direction
+        Shrink,              // the canvas is never larger than the reference in either direction
+    };
     Vec2 referenceResolution{1280, 720};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;  // 0 scale by width, 1 by height
     int sortingOrder = 0;
     // Canvas units to window pixels for a window of `size`.
@@ -80,6 +87,7 @@ public:
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1.0f;  // 0..1
     bool raycastTarget = true;
+    float rotation = 0;  // degrees clockwise about its centre; drawn turned, hit-tested as its rectangle
     void set_sprite(std::shared_ptr<Sprite> s) { sprite.ptr = std::move(s); }
 };
 
@@ -103,6 +111,9 @@ class Button final : public Component {
     ENGINE_COMPONENT(Button)
 public:
     bool interactable = true;
+    // Reached by moving the focus with keys or a controller. Buttons that have keys of their own
+    // (a level's riding controls) leave the arrows to the ride.
+    bool navigable = true;
     std::vector<WidgetBinding> onClick;    // press and release over the button
     std::vector<WidgetBinding> onPress;    // pointer went down on it
     std::vector<WidgetBinding> onRelease;  // pointer that went down on it went up

@@ -177,9 +177,9 @@ void Autopilot::report(const engine::SceneObject* bike, float speed) {
 
 void Autopilot::apply(const Command& c) {
     auto& in = engine_.input();
-    in.set_stick(0, feather(0, c.steer));
-    in.set_stick(1, feather(1, c.throttle));
-    in.set_controller_button(0, c.hold);
+    in.set_pad_axis(engine::PadAxis::LeftX, feather(0, c.steer));
+    in.set_pad_axis(engine::PadAxis::LeftY, feather(1, c.throttle));
+    in.set_pad_button(engine::PadButton::South, c.hold);
     in.set_key(engine::Key::LeftShift, c.boost);
 }
 

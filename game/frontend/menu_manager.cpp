@@ -1,3 +1,4 @@
+#include "game/common/controls.h"
 #include "game/frontend/menu_manager.h"
 
 #include "engine/anim/animation.h"
@@ -65,7 +66,7 @@ void Menu_Manager::start() {
 }
 
 void Menu_Manager::update() {
-    if (engine::Engine::current().input().get_key_down(engine::Key::Escape)) on_back_key();
+    if (engine::Engine::current().input().get_button_down(controls::kBack)) on_back_key();
 }
 
 void Menu_Manager::on_back_key() {

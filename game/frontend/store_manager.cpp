@@ -1,3 +1,4 @@
+#include "game/common/controls.h"
 #include "game/frontend/store_manager.h"
 
 #include <array>
@@ -85,7 +86,7 @@ void Store_Manager::start() {
 }
 
 void Store_Manager::update() {
-    if (!engine::Engine::current().input().get_key_down(engine::Key::Escape)) return;
+    if (!engine::Engine::current().input().get_button_down(controls::kBack)) return;
     if (loading_panel->active_in_hierarchy()) return;
     if (rewarded_dialogue->active_in_hierarchy())
         close_rewarded_dialogue();

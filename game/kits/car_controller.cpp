@@ -142,46 +142,11 @@ void CarController::touch_control_step() {
 }
 
 float CarController::steering_wheel_input() {
-    auto* rect = steeringWheel.get();
-    if (!rect || !rect->object().active_in_hierarchy()) return 0;
-    const engine::Vec2 screen = engine::ui::screen_size();
-    const engine::Vec4 r = rect->canvas_rect();
-    auto* canvas = engine::ui::root_canvas(rect->object());
-    const float scale = canvas ? canvas->scale_factor(screen) : 1.0f;
-    const engine::Vec2 centre{r.x + r.z / 2, r.y + r.w / 2};
-    auto angle_of = [&](engine::Vec2 screen_point) {
-        engine::Vec2 p = engine::ui::screen_to_canvas(screen_point, screen, scale) - centre;
-        return std::atan2(p.x, p.y) * 57.29578f;  // clockwise from straight up
-    };
     const auto& pointers = engine::Engine::current().input().pointers();
-    const engine::Pointer* holder = nullptr;
-    for (auto& p : pointers)
-        if (p.id == wheel_pointer_ && p.down) holder = &p;
-    if (!holder) {
-        wheel_pointer_ = -2;
-        for (auto& p : pointers) {
-            if (!p.pressed) continue;
-            engine::Vec2 c = engine::ui::screen_to_canvas(p.position, screen, scale);
-            if (c.x >= r.x && c.y >= r.y && c.x <= r.x + r.z && c.y <= r.y + r.w) {
-                wheel_pointer_ = p.id;
-                wheel_grab_angle_ = angle_of(p.position);
-                wheel_start_angle_ = wheel_angle_;
-                holder = &p;
-                break;
-            }
-        }
-    }
-    if (holder) {
-        float d = angle_of(holder->position) - wheel_grab_angle_;
-        d = std::remainder(d, 360.0f);
-        wheel_angle_ = std::clamp(wheel_start_angle_ + d, -steeringWheelMaximumAngle, steeringWheelMaximumAngle);
-    } else {
-        // A released wheel springs back to straight ahead.
-        const float back = engine::Time::unscaled_delta_time() * 500.0f;
-        wheel_angle_ = std::abs(wheel_angle_) <= back ? 0 : wheel_angle_ - std::copysign(back, wheel_angle_);
-    }
-    rect->localScale = {1, 1};
-    return wheel_angle_ / steeringWheelMaximumAngle;
+    const float turn = wheel_grip_.update(steeringWheel.get(), pointers, steeringWheelMaximumAngle,
+                                          engine::Time::unscaled_delta_time());
+    if (auto* rect = steeringWheel.get()) rect->localScale = {1, 1};
+    return steeringWheelMaximumAngle > 0 ? turn / steeringWheelMaximumAngle : 0.0f;
 }
 
 void CarController::read_inputs() {

@@ -18,6 +18,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/ui/widgets.h"
+#include "game/common/wheel_grip.h"
 
 namespace game {
 
@@ -116,10 +117,7 @@ private:
 
     float gasInputTouch_ = 0;
     float brakeInputTouch_ = 0;
-    int wheel_pointer_ = -2;         // pointer holding the on-screen wheel, -2 none
-    float wheel_grab_angle_ = 0;     // pointer angle when grabbed (degrees)
-    float wheel_angle_ = 0;          // current wheel turn (degrees)
-    float wheel_start_angle_ = 0;
+    WheelGrip wheel_grip_;
 };
 
 }  // namespace game

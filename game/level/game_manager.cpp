@@ -11,6 +11,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
+#include "game/common/controls.h"
 #include "game/common/scene_contract.h"
 #include "game/level/level_links.h"
 #include "game/level/level_vehicle.h"
@@ -100,9 +101,13 @@ void Game_Manager::remove_comp() {
 void Game_Manager::update() {
     auto& e = engine::Engine::current();
     // A player who turns to another window finds the level paused, as the pause button leaves it.
-    if (e.input().focus_lost() && current_Status == GameStatus::Game_Play) onPauseClick();
-    if (e.input().get_key_down(engine::Key::Escape)) {
-        if (current_Status == GameStatus::Game_Play || current_Status == GameStatus::Game_Pause) {
+    const engine::Input& in = e.input();
+    if (in.focus_lost() && current_Status == GameStatus::Game_Play) onPauseClick();
+    const bool playing = current_Status == GameStatus::Game_Play || current_Status == GameStatus::Game_Pause;
+    // The pause control (P, a controller's Start) pauses and resumes as the back key does during play.
+    const bool back = in.get_button_down(controls::kBack);
+    if (back || (playing && in.get_button_down(controls::kPause))) {
+        if (playing) {
             isPause = !isPause;
             if (isPause) {
                 isCount_Down = false;
@@ -129,6 +134,7 @@ void Game_Manager::update() {
             level_links::button_sound();
         }
     }
+    ride_controls(in);
 
     if (current_Status == GameStatus::Game_Failed) {
         current_Status = GameStatus::Halt;
@@ -147,6 +153,17 @@ void Game_Manager::update() {
         level_completed();
         level_reward();
         start_time_scale();
+    }
+}
+
+// The HUD's buttons on keys and a controller: the camera, and back to the last checkpoint (the
+// RESET button while riding, the RESPAWN button of the respawn offer).
+void Game_Manager::ride_controls(const engine::Input& in) {
+    if (current_Status == GameStatus::Game_Play) {
+        if (in.get_button_down(controls::kCamera)) switch_Camera();
+        if (in.get_button_down(controls::kReset)) Reposition_Vehicle();
+    } else if (current_Status == GameStatus::Game_Revive && in.get_button_down(controls::kReset)) {
+        Revive_chance();
     }
 }
 

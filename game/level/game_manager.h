@@ -18,6 +18,10 @@
 #include "game/common/level_handover.h"
 #include "game/rules/level_play.h"
 
+namespace engine {
+class Input;
+}
+
 namespace game {
 
 class Game_Manager final : public LevelPlay {
@@ -124,6 +128,7 @@ public:
 
 private:
     void set_loading_text(engine::Ref<engine::Text>& tex, const std::string& st);
+    void ride_controls(const engine::Input& in);
     void show_play_dialogues();
     void start_time_scale();
 

@@ -8,6 +8,7 @@
 #include "game/kits/car_controller.h"
 #include "game/props/vehicle_camera_config.h"
 #include "game/vehicle/bike_control.h"
+#include "game/vehicle/touch_controls.h"
 
 namespace game {
 
@@ -51,6 +52,9 @@ void set_car_steering(engine::SceneObject& car, bool tilt, bool wheel) {
     auto& c = component_of<CarController>(car, "CarController");
     c.useAccelerometerForSteer = tilt;
     c.steeringWheelControl = wheel;
+    // The bike steers by the same choice through the level's touch controls.
+    if (auto* touch = BikeTouchControls::instance.get())
+        touch->steering = tilt ? TouchSteering::tilt : wheel ? TouchSteering::wheel : TouchSteering::buttons;
 }
 
 void switch_vehicle_camera(engine::SceneObject& car) {

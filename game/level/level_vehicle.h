@@ -17,6 +17,7 @@ void set_spawn_point(engine::SceneObject& car, engine::Transform& point);
 void bike_reset_at_checkpoint(engine::SceneObject& car);
 void bike_reset_position(engine::SceneObject& car);
 void car_reset_at_checkpoint(engine::SceneObject& car);
+// The car component's steering switches, and the same choice for the level's touch controls.
 void set_car_steering(engine::SceneObject& car, bool tilt, bool wheel);
 void switch_vehicle_camera(engine::SceneObject& car);
 

@@ -8,7 +8,9 @@
 #include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "game/common/controls.h"
 #include "game/common/mathf.h"
+#include "game/common/play_settings.h"
 #include "game/common/record_fields.h"
 #include "game/common/scene_contract.h"
 
@@ -50,6 +52,9 @@ void BikeControl::awake() {
         was_instance_ = true;
     }
     game_manager.reset(object().engine().find(contract::kGameManagerObject));
+    // The player's choice of a manual gearbox holds for every bike ridden; otherwise each bike keeps
+    // the gearbox its scene gives it.
+    if (settings::play().manual_gearbox) bikeSetting.automaticGear = false;
     if (bikeSetting.automaticGear) NeutralGear = false;
     myRigidbody.reset(get_component<engine::RigidBody>());
     myRigidbody.checked();
@@ -142,8 +147,8 @@ void BikeControl::ShiftDown() {
 void BikeControl::gear_keys() {
     if (!activeControl || bikeSetting.automaticGear) return;
     auto& in = object().engine().input();
-    if (in.get_key_down(engine::Key::PageUp)) ShiftUp();
-    if (in.get_key_down(engine::Key::PageDown)) ShiftDown();
+    if (in.get_button_down(controls::kGearUp)) ShiftUp();
+    if (in.get_button_down(controls::kGearDown)) ShiftDown();
 }
 
 // --- per-frame pose ----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
+#include "game/common/controls.h"
 #include "game/common/mathf.h"
 #include "game/vehicle/bike_control.h"
 
@@ -97,8 +98,8 @@ void BikeControl::read_inputs() {
         auto& in = object().engine().input();
         steer = Approach(steer, in.get_axis("Horizontal"), 0.1f);
         accel = in.get_axis("Vertical");
-        brake = in.get_button("Jump");
-        shift = in.get_key(engine::Key::LeftShift) || in.get_key(engine::Key::RightShift);
+        brake = in.get_button(controls::kHandBrake);
+        shift = in.get_button(controls::kBoost);
     }
 }
 

@@ -19,10 +19,11 @@ TestEngine::TestEngine(std::string scene) : engine_(std::make_unique<engine::Eng
 }
 
 int run_motocourse(const std::string& args, std::string* output, const std::string& shell_prefix) {
-    // The game keeps its window's place in the user's settings: runs under test keep theirs apart.
+    // The game keeps its window's place in the user's settings and its screenshots in the user's
+    // pictures: runs under test keep theirs apart.
     const std::string home = temp_path("user");
     std::string cmd = "export ALSOFT_DRIVERS=null XDG_CONFIG_HOME=\"" + home + "/config\" XDG_DATA_HOME=\"" + home +
-                      "/data\"; " + shell_prefix + " \"" + MOTO_EXE + "\" " + args + " 2>&1";
+                      "/data\" XDG_PICTURES_DIR=\"" + home + "/pictures\"; " + shell_prefix + " \"" + MOTO_EXE + "\" " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     std::string out;

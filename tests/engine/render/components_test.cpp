@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/quality.h"
 #include "engine/core/scene_object.h"
@@ -304,3 +307,30 @@ TEST(Textures, ImagesLargerThanTheLimitAreRefusedBeforeTheirPixelsAreRead) {
     EXPECT_EQ(engine::Texture::decode("GIF89a", &error), nullptr);
     EXPECT_EQ(error, "could not be read (not a PNG image)");
 }
+
+namespace {
+
+TEST(ScreenshotCapture, DatedNamesCarryTheLocalTimeAndNeverTakeAnExistingFile) {
+    auto folder = std::filesystem::path(testing_support::temp_path("dated_shots"));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    engine::ScreenshotCapture cap;
+    cap.folder = folder.string();
+    cap.naming = engine::ScreenshotCapture::Naming::dated;
+    cap.prefix = "motocourse";
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 9;
+    t.tm_hour = 14;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    const auto first = folder / "motocourse-2024-03-09_14-05-07.png";
+    EXPECT_EQ(cap.next_file(when), first.string());
+    std::ofstream(first) << "taken";
+    EXPECT_EQ(cap.next_file(when), (folder / "motocourse-2024-03-09_14-05-07-2.png").string());
+}
+
+}  // namespace
