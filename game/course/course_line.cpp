@@ -22,7 +22,8 @@ const RecordFields<CoursePoint>& point_fields() {
                               .field("wait_for", &CoursePoint::wait_for)
                               .field("wait_low", &CoursePoint::wait_low)
                               .field("wait_high", &CoursePoint::wait_high)
-                              .field("wait_seconds", &CoursePoint::wait_seconds);
+                              .field("wait_seconds", &CoursePoint::wait_seconds)
+                              .field("wait_from", &CoursePoint::wait_from);
     return f;
 }
 
@@ -55,6 +56,11 @@ ENGINE_REGISTER_COMPONENT(CourseLine) { type.field("points", &CourseLine::points
 void engine::FieldTraits<game::CoursePoint>::read(game::CoursePoint& v, const Json& j, LoadContext& ctx) {
     game::point_fields().read(v, j, ctx);
     if (!v.at.valid()) throw FieldError("a course point needs \"at\", the object it passes");
+    if (!v.wait_from.empty() && v.wait_from != "below" && v.wait_from != "above")
+        throw FieldError("a course point's \"wait_from\" is \"below\" or \"above\", not '" + v.wait_from + "'");
+    if (!v.wait_from.empty() && !v.wait_for.valid())
+        throw FieldError("a course point's \"wait_from\" needs \"wait_for\", the object whose window it waits for");
+    if (v.wait_low > v.wait_high) throw FieldError("a course point's \"wait_low\" is above its \"wait_high\"");
 }
 
 engine::Json engine::FieldTraits<game::CoursePoint>::write(const game::CoursePoint& v) {

@@ -30,6 +30,9 @@ struct CoursePoint {
     float wait_low = -0.25f;                  // m: the window of wait_for's height, from this point's
     float wait_high = 0.25f;
     float wait_seconds = 0;                   // stop here this long
+    // "below" or "above": the wait ends only as wait_for moves into its window from that side, so
+    // the rider sets off at one moment of a platform's or a trap's cycle, not anywhere inside it.
+    std::string wait_from;
 };
 
 class CourseLine final : public engine::Component {
