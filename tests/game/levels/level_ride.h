@@ -28,27 +28,14 @@
 #include "game/records/level_run.h"
 #include "game/records/medals.h"
 #include "game/vehicle/bike_control.h"
+#include "support/shipped_levels.h"
 #include "support/test_engine.h"
 
 namespace level_ride {
 
 inline constexpr int kFps = 60;
 
-// Every content/scenes/LevelN.json of the source tree, in level order.
-inline std::vector<std::string> shipped_levels() {
-    std::vector<std::pair<int, std::string>> found;
-    for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MOTO_SOURCE_CONTENT) / "scenes")) {
-        const std::string stem = entry.path().stem().string();
-        if (entry.path().extension() != ".json" || stem.rfind("Level", 0) != 0) continue;
-        const std::string digits = stem.substr(5);
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        found.emplace_back(std::stoi(digits), stem);
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    for (auto& [n, name] : found) names.push_back(name);
-    return names;
-}
+using testing_support::shipped_levels;
 
 struct Options {
     std::string scene;
