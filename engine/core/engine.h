@@ -135,6 +135,12 @@ public:
     // Queued and delivered on the main thread at the start of the next frame to the active object
     // with that name: every component of it that registered `method` is called.
     void post_message(std::string object, std::string method, MethodArg arg);
+    struct Message {
+        std::string object, method;
+        MethodArg arg;
+    };
+    // Those posted and not yet delivered, in order: after the subsystems' begin_frame, this frame's.
+    const std::vector<Message>& pending_messages() const { return messages_; }
     // Calls `method` on the components of `obj` now; false when none has it.
     bool send_message(SceneObject& obj, std::string_view method, const MethodArg& arg = {});
     bool call_method(Component& c, std::string_view method, const MethodArg& arg = {});
@@ -164,10 +170,6 @@ private:
     static float Time_fixed();
     struct Sequence;
     struct Invoke;
-    struct Message {
-        std::string object, method;
-        MethodArg arg;
-    };
 
     static size_t next_set_index();
     std::unique_ptr<ComponentSetBase>& set_slot(size_t index);

@@ -38,6 +38,11 @@ std::vector<CourseLine::Sample> CourseLine::samples() const {
 
 void CoursePoint::validate() const {
     if (!at.valid()) throw engine::FieldError("a course point needs \"at\", the object it passes");
+    if (!wait_from.empty() && wait_from != "below" && wait_from != "above")
+        throw engine::FieldError("a course point's \"wait_from\" is \"below\" or \"above\", not '" + wait_from + "'");
+    if (!wait_from.empty() && !wait_for.valid())
+        throw engine::FieldError("a course point's \"wait_from\" needs \"wait_for\", the object whose window it waits for");
+    if (wait_low > wait_high) throw engine::FieldError("a course point's \"wait_low\" is above its \"wait_high\"");
 }
 
 ENGINE_REGISTER_COMPONENT(CourseLine) { type.field("points", &CourseLine::points); }
