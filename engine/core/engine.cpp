@@ -383,6 +383,7 @@ bool Engine::load_scene_file(const std::string& name, std::string* reason) {
     unload_scene();
     scene_name_ = name;
     level_load_time_ = time_;
+    level_load_frame_ = frame_count_;
     // A scene's fixed steps fall on the same frames however it was reached (at start-up, or after a
     // menu at any frame rate), so that a replay of a level from its first frame is the same run.
     accumulator_ = 0;

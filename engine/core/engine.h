@@ -113,6 +113,9 @@ public:
     double time() const { return time_; }
     double unscaled_time() const { return unscaled_time_; }
     double time_since_level_load() const { return time_ - level_load_time_; }
+    // The frame at whose end the running scene was loaded (0: before the first frame); its first
+    // frame is the one after.
+    long long level_load_frame() const { return level_load_frame_; }
     long long frame_count() const { return frame_count_; }
     bool in_fixed_step() const { return in_fixed_; }
 
@@ -225,6 +228,7 @@ private:
     float delta_ = 0, unscaled_delta_ = 0;
     double time_ = 0, unscaled_time_ = 0, level_load_time_ = 0, accumulator_ = 0;
     long long frame_count_ = 0;
+    long long level_load_frame_ = 0;
     bool in_fixed_ = false;
     Engine* previous_ = nullptr;
 };
