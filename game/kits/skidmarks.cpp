@@ -1,5 +1,7 @@
 #include "game/kits/skidmarks.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
@@ -21,14 +23,25 @@ void Skidmarks::awake() {
 
 void Skidmarks::on_enable() {
     follow_ground();
-    if (auto* t = trail_.get()) t->emitting = true;
+    if (auto* t = trail_.get()) t->emitting = sliding();
 }
 
 void Skidmarks::on_disable() {
     if (auto* t = trail_.get()) t->emitting = false;
 }
 
-void Skidmarks::late_update() { follow_ground(); }
+void Skidmarks::late_update() {
+    follow_ground();
+    if (auto* t = trail_.get()) t->emitting = sliding();
+}
+
+bool Skidmarks::sliding() const {
+    auto* wheel = get_component<engine::WheelCollider>();
+    engine::WheelHit hit;
+    if (!wheel || !wheel->GetGroundHit(hit)) return false;
+    return std::fabs(hit.forwardSlip) > wheel->forwardFriction.extremumSlip ||
+           std::fabs(hit.sidewaysSlip) > wheel->sidewaysFriction.extremumSlip;
+}
 
 void Skidmarks::follow_ground() {
     auto* t = trail_.get();

@@ -1,7 +1,8 @@
 #pragma once
 // Skid marks of the bike kit. `Skidmarks` sits on a wheel-collider object and lays a dark ribbon on
-// the ground under the wheel while it is enabled; the bike switches it on while the wheel's ground
-// contact counts. `SkidmarkFitter`, on the bike's root, puts one on every wheel collider the bike has
+// the ground under the wheel where the tyre slides (its slip past the peak of the wheel's friction
+// curve, along or across) while it is enabled; the bike switches it on while the wheel's ground
+// contact counts. A tyre that rolls with grip leaves no mark. `SkidmarkFitter`, on the bike's root, puts one on every wheel collider the bike has
 // made for itself (they are created at run time, so the scene cannot hold them).
 
 #include "engine/core/component.h"
@@ -26,6 +27,9 @@ public:
     void late_update() override;
 
     engine::TrailRenderer* trail() const { return trail_.get(); }
+
+    // Whether the tyre slides on the ground now: what lays a mark while enabled.
+    bool sliding() const;
 
 private:
     void follow_ground();

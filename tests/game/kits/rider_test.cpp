@@ -1,5 +1,5 @@
 // The bike kit: the rider comes off after a hard knock or when the bike stays tipped over, tumbles,
-// and is put back with the bike righted; skid marks follow the wheels' ground contact.
+// and is put back with the bike righted; skid marks are laid where a tyre slides.
 #include <gtest/gtest.h>
 
 #include "game/kits/bike_rider.h"
@@ -83,21 +83,46 @@ TEST(BikeRider, HardKnockThrowsTheRiderAndASoftOneDoesNot) {
     }
 }
 
-TEST(Skidmarks, TrailFollowsTheWheelsGroundContact) {
-    RiderRig k;
-    k.r.root->add_component<game::SkidmarkFitter>();
-    step(*k.e, 30);
-    auto* marks = k.r.rear().object().get_component<game::Skidmarks>();
-    ASSERT_NE(marks, nullptr);
-    ASSERT_NE(marks->trail(), nullptr);
-    EXPECT_TRUE(marks->enabled());
-    EXPECT_TRUE(marks->trail()->emitting);
-    EXPECT_LT(marks->trail()->transform().position().y, 0.1f) << "on the ground, not at the hub";
-    k.r.rb->set_velocity({0, 0, 0});
-    k.r.root->transform().set_position({0, 30, 0});
-    step(*k.e, 2);
-    EXPECT_FALSE(marks->enabled());
-    EXPECT_FALSE(marks->trail()->emitting);
+// A mark is laid where the tyre slides, not wherever it rolls: a ribbon behind every rolling wheel
+// is a dark line from the bike to the camera in every follow shot.
+TEST(Skidmarks, MarkOnlyWhereTheTyreSlidesOnTheGround) {
+    struct Case {
+        const char* what;
+        float speed;  // km/h, set every step
+        bool hand_brake;
+        bool marks;
+    } cases[] = {
+        {"standing", 0, false, false},
+        {"rolling with grip", 30, false, false},
+        {"rear wheel locked by the hand brake", 30, true, true},
+    };
+    for (const Case& c : cases) {
+        RiderRig k;
+        k.r.root->add_component<game::SkidmarkFitter>();
+        step(*k.e, 30);
+        auto* marks = k.r.rear().object().get_component<game::Skidmarks>();
+        ASSERT_NE(marks, nullptr);
+        ASSERT_NE(marks->trail(), nullptr);
+        k.r.bike->brake = c.hand_brake;
+        bool emitted = false;
+        for (int i = 0; i < 40; ++i) {
+            if (i == 25) marks->trail()->Clear();  // the wheels have spun up to the road by now
+            k.r.set_speed(c.speed);
+            step(*k.e);
+            if (i >= 25) emitted = emitted || marks->trail()->emitting;
+        }
+        EXPECT_TRUE(marks->enabled()) << c.what << ": switched on while the wheel touches the ground";
+        EXPECT_EQ(emitted, c.marks) << c.what;
+        EXPECT_EQ(!marks->trail()->points().empty(), c.marks) << c.what;
+        if (c.marks)
+            EXPECT_LT(marks->trail()->transform().position().y, 0.1f) << "on the ground, not at the hub";
+
+        k.r.rb->set_velocity({0, 0, 0});
+        k.r.root->transform().set_position({0, 30, 0});
+        step(*k.e, 2);
+        EXPECT_FALSE(marks->enabled()) << c.what;
+        EXPECT_FALSE(marks->trail()->emitting) << c.what;
+    }
 }
 
 }  // namespace
