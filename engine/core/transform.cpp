@@ -24,6 +24,7 @@ bool Transform::watched_by(const TransformWatcher* w) const {
 
 void Transform::touched() {
     ++version_;
+    world_stale_ = true;
     for (size_t i = 0; i < watchers_.size(); ++i) watchers_[i]->transform_changed(*this);
     for (auto* c : children_) c->touched();
 }
@@ -41,17 +42,47 @@ void Transform::set_local_scale(const Vec3& s) {
     touched();
 }
 
+// touched() marks this transform and every one below it, so a transform that is not stale has parents
+// that are not stale either.
+void Transform::refresh_world() const {
+    if (!world_stale_) return;
+    // Translation x rotation x scale, written out: the same values as the three matrices multiplied.
+    Mat4 local = glm::mat4_cast(local_rotation_);
+    local[0] *= local_scale_.x;
+    local[1] *= local_scale_.y;
+    local[2] *= local_scale_.z;
+    local[3] = Vec4(local_position_, 1.0f);
+    if (parent_) {
+        parent_->refresh_world();
+        world_ = parent_->world_ * local;
+        world_rotation_ = parent_->world_rotation_ * local_rotation_;
+    } else {
+        world_ = local;
+        world_rotation_ = local_rotation_;
+    }
+    world_stale_ = false;
+}
+
+void Transform::forget_world() const {
+    world_stale_ = true;
+    for (auto* c : children_) c->forget_world();
+}
+
 Mat4 Transform::local_to_world() const {
-    Mat4 local = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
-                 glm::scale(Mat4(1.0f), local_scale_);
-    return parent_ ? parent_->local_to_world() * local : local;
+    refresh_world();
+    return world_;
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? Vec3(parent_->local_to_world() * Vec4(local_position_, 1.0f)) : local_position_;
+    if (!parent_) return local_position_;
+    parent_->refresh_world();
+    return Vec3(parent_->world_ * Vec4(local_position_, 1.0f));
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
+Quat Transform::rotation() const {
+    refresh_world();
+    return world_rotation_;
+}
 
 Vec3 Transform::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
 

@@ -81,6 +81,10 @@ public:
 private:
     friend class Engine;
     void touched();
+    // The world matrix and rotation are kept until this transform or a parent changes: a chain of
+    // parents is multiplied out once per change, not on every read.
+    void refresh_world() const;
+    void forget_world() const;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
@@ -88,6 +92,9 @@ private:
     std::vector<Transform*> children_;
     unsigned long long version_ = 0;
     std::vector<TransformWatcher*> watchers_;
+    mutable Mat4 world_{1.0f};
+    mutable Quat world_rotation_{1, 0, 0, 0};
+    mutable bool world_stale_ = true;
 };
 
 }  // namespace engine
