@@ -243,6 +243,7 @@ void Engine::destroy_now(SceneObject& obj) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj.transform()), sib.end());
         obj.transform().parent_ = nullptr;
+        obj.transform().forget_world();
     }
     live_dirty_ = true;
 }
@@ -430,34 +431,45 @@ Subsystem& Engine::add_subsystem(std::unique_ptr<Subsystem> s) {
     return *subsystems_.back();
 }
 
+namespace {
+constexpr Component::FrameHook kFrameHooks[4] = {Component::kFixedUpdateHook, Component::kUpdateHook,
+                                                 Component::kLateUpdateHook, Component::kGuiHook};
+int hook_index(Component::FrameHook h) { return h == 1 ? 0 : h == 2 ? 1 : h == 4 ? 2 : 3; }
+}  // namespace
+
 void Engine::rebuild_live() {
-    live_.clear();
+    for (auto& l : live_) l.clear();
     for (auto& o : objects_) {
         if (o->destroyed_ || !o->active_in_hierarchy_) continue;
-        for (auto& c : o->components_)
-            if (c->enabled_ && !c->destroyed_ && dynamic_cast<Transform*>(c.get()) == nullptr) live_.push_back(c.get());
+        for (auto& c : o->components_) {
+            if (!c->enabled_ || c->destroyed_ || dynamic_cast<Transform*>(c.get()) != nullptr) continue;
+            for (int k = 0; k < 4; ++k)
+                if (c->uses_hook(kFrameHooks[k])) live_[k].push_back(c.get());
+        }
     }
     live_dirty_ = false;
+    hooks_dropped_ = false;
 }
 
 template <typename F>
-void Engine::for_each_live(const char* hook, F&& fn) {
-    if (live_dirty_) rebuild_live();
+void Engine::for_each_live(Component::FrameHook which, const char* hook, F&& fn) {
+    if (live_dirty_ || hooks_dropped_) rebuild_live();
+    const std::vector<Component*>& live = live_[hook_index(which)];
     // Components added during the walk run from the next phase on; ones switched off are skipped.
     // The handler sits outside the loop so that the walk itself is a plain loop of calls; after an
     // error it resumes with the next component.
-    const size_t n = live_.size();
+    const size_t n = live.size();
     size_t i = 0;
     while (i < n) {
         try {
             for (; i < n; ++i) {
-                Component* c = live_[i];
+                Component* c = live[i];
                 // The list is exact until something is switched off or destroyed during the walk.
                 if (live_dirty_ && (c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_)) continue;
                 fn(*c);
             }
         } catch (...) {
-            Component& c = *live_[i++];
+            Component& c = *live[i++];
             guarded(c, hook, [] { throw; });
         }
     }
@@ -492,21 +504,21 @@ void Engine::frame(float real_seconds) {
     while (accumulator_ + 1e-7 >= step) {
         accumulator_ -= step;
         in_fixed_ = true;
-        for_each_live("fixed_update", [](Component& c) { c.fixed_update(); });
+        for_each_live(Component::kFixedUpdateHook, "fixed_update", [](Component& c) { c.fixed_update(); });
         for (auto& s : subsystems_) s->fixed_step(Time::kFixedDeltaTime);
         in_fixed_ = false;
     }
     time_ += delta_;
 
     for (auto& s : subsystems_) s->before_update();
-    for_each_live("update", [](Component& c) { c.update(); });
+    for_each_live(Component::kUpdateHook, "update", [](Component& c) { c.update(); });
     run_sequences();
     run_invokes();
-    for_each_live("late_update", [](Component& c) { c.late_update(); });
+    for_each_live(Component::kLateUpdateHook, "late_update", [](Component& c) { c.late_update(); });
 
     for (auto& s : subsystems_) s->render();
     for (auto& s : subsystems_) s->gui_begin();
-    for_each_live("on_gui", [](Component& c) { c.on_gui(); });
+    for_each_live(Component::kGuiHook, "on_gui", [](Component& c) { c.on_gui(); });
     for (auto& s : subsystems_) s->gui_end();
     for (auto& s : subsystems_) s->present();
 
