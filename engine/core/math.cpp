@@ -12,7 +12,8 @@ constexpr float kDeg = 3.14159265358979323846f / 180.0f;
 Quat angle_axis(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * kDeg, glm::normalize(axis)); }
 
 Quat euler(float x, float y, float z) {
-    return angle_axis(y, kUp) * angle_axis(x, kRight) * angle_axis(z, kForward);
+    // The three axes are unit length already: the same turns as angle_axis, without normalising them.
+    return glm::angleAxis(y * kDeg, kUp) * glm::angleAxis(x * kDeg, kRight) * glm::angleAxis(z * kDeg, kForward);
 }
 
 float wrap_degrees_360(float a) {
