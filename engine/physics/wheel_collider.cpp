@@ -1,5 +1,7 @@
 #include "engine/physics/wheel_collider.h"
 
+#include "engine/core/component_set.h"
+
 #include <algorithm>
 
 #include "engine/core/registry.h"
@@ -484,9 +486,11 @@ WheelCollider::~WheelCollider() {
 }
 
 void WheelCollider::on_enable() {
+    set_of(*this).add(*this);
     if (auto* w = PhysicsWorld::current()) w->impl().add(impl_);
 }
 void WheelCollider::on_disable() {
+    set_of(*this).remove(*this);
     if (impl_->world) impl_->world->remove(impl_);
     impl_->grounded = false;
 }

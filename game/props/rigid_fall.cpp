@@ -1,5 +1,7 @@
 #include "game/props/rigid_fall.h"
 
+#include "engine/core/component_set.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -73,7 +75,8 @@ void rigid_fall::fixed_update() {
         }
     }
     const auto* own_body = get_component<RigidBody>();
-    for (auto* wheel : engine::Engine::current().find_objects_of_type<engine::WheelCollider>()) {
+    // The enabled wheels (a disabled one touches nothing), kept by the wheels rather than searched.
+    for (auto* wheel : object().engine().enabled_set<engine::WheelCollider>().items()) {
         engine::WheelHit hit;
         if (!wheel->GetGroundHit(hit) || !hit.collider) continue;
         bool on_this = &hit.collider->object() == &object() ||
