@@ -32,6 +32,8 @@ struct Course {
     game::BikeControl* bike = nullptr;
     engine::RigidBody* body = nullptr;
     std::vector<engine::Component*> parts;  // the bike's components, its own and its children's
+    // Those of them that do each hook's work, as the engine calls them.
+    std::vector<engine::Component*> fixed_parts, update_parts, late_parts;
     engine::Vec3 start{0};
     engine::Quat start_rotation{1, 0, 0, 0};
     int steps = 0;
@@ -59,17 +61,22 @@ struct Course {
             engine::Transform* t = open.back();
             open.pop_back();
             for (auto& c : t->object().components())
-                if (c->is_active_and_enabled()) parts.push_back(c.get());
+                if (c->is_active_and_enabled() && c.get() != &t->object().transform()) parts.push_back(c.get());
             for (auto* child : t->children()) open.push_back(child);
+        }
+        for (auto* c : parts) {
+            if (c->uses_hook(engine::Component::kFixedUpdateHook)) fixed_parts.push_back(c);
+            if (c->uses_hook(engine::Component::kUpdateHook)) update_parts.push_back(c);
+            if (c->uses_hook(engine::Component::kLateUpdateHook)) late_parts.push_back(c);
         }
     }
 
     // One fixed step: the bike's work, then the world's; returns the two times.
     std::pair<double, double> step() {
         auto t0 = clock_type::now();
-        for (auto* c : parts) c->fixed_update();
-        for (auto* c : parts) c->update();
-        for (auto* c : parts) c->late_update();
+        for (auto* c : fixed_parts) c->fixed_update();
+        for (auto* c : update_parts) c->update();
+        for (auto* c : late_parts) c->late_update();
         auto t1 = clock_type::now();
         world->fixed_step(engine::Time::kFixedDeltaTime);
         auto t2 = clock_type::now();
@@ -88,6 +95,7 @@ void BM_BikeWork(benchmark::State& state) {
     if (!c.bike) return state.SkipWithError("no bike in Level1");
     for (auto _ : state) state.SetIterationTime(c.step().first);
     state.counters["components"] = static_cast<double>(c.parts.size());
+    state.counters["with_work"] = static_cast<double>(c.fixed_parts.size() + c.update_parts.size() + c.late_parts.size());
 }
 BENCHMARK(BM_BikeWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

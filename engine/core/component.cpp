@@ -12,6 +12,11 @@ unsigned long long g_next_serial = 0;
 Component::Component() : serial_(++g_next_serial) {}
 
 Transform& Component::transform() const { return object_->transform(); }
+
+void Component::drop_hook(FrameHook h) {
+    dropped_hooks_ |= h;
+    if (object_) object_->engine().on_hook_dropped();
+}
 const std::string& Component::name() const { return object_->name(); }
 const std::string& Component::tag() const { return object_->tag(); }
 

@@ -57,10 +57,12 @@ public:
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
-    virtual void fixed_update() {}
-    virtual void update() {}
-    virtual void late_update() {}
-    virtual void on_gui() {}
+    // The four hooks of every frame. A class that leaves one as it is here is not called for it again
+    // once it has been called once: the engine walks only the components that do work in a phase.
+    virtual void fixed_update() { drop_hook(kFixedUpdateHook); }
+    virtual void update() { drop_hook(kUpdateHook); }
+    virtual void late_update() { drop_hook(kLateUpdateHook); }
+    virtual void on_gui() { drop_hook(kGuiHook); }
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
@@ -70,6 +72,10 @@ public:
     virtual void on_trigger_enter(Collider&) {}
     virtual void on_trigger_stay(Collider&) {}
     virtual void on_trigger_exit(Collider&) {}
+
+    enum FrameHook : unsigned char { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kGuiHook = 8 };
+    // False once the component was found not to override the hook (its class leaves it empty).
+    bool uses_hook(FrameHook h) const { return (dropped_hooks_ & h) == 0; }
 
     // --- timed sequences and delayed calls --------------------------------------------------------
     // Starts a coroutine under a name; it runs at once up to its first wait.
@@ -95,6 +101,7 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    void drop_hook(FrameHook h);
     SceneObject* object_ = nullptr;
     unsigned long long serial_;
     bool enabled_ = true;
@@ -102,6 +109,7 @@ private:
     bool started_ = false;
     bool enabled_called_ = false;  // on_enable ran without a matching on_disable
     bool destroyed_ = false;
+    unsigned char dropped_hooks_ = 0;
 };
 
 }  // namespace engine

@@ -168,6 +168,8 @@ public:
 
     void on_activation_changed(SceneObject& obj);
     void on_component_added(Component& c);
+    // A component's class leaves a frame hook empty: the lists of who runs each hook are made again.
+    void on_hook_dropped() { hooks_dropped_ = true; }
 
 private:
     static float Time_fixed();
@@ -178,7 +180,7 @@ private:
     std::unique_ptr<ComponentSetBase>& set_slot(size_t index);
     void rebuild_live();
     template <typename F>
-    void for_each_live(const char* hook, F&& fn);
+    void for_each_live(Component::FrameHook which, const char* hook, F&& fn);
     void run_starts();
     void run_sequences();
     void run_invokes();
@@ -200,10 +202,13 @@ private:
     std::vector<std::unique_ptr<SceneObject>> detached_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::vector<std::unique_ptr<ComponentSetBase>> sets_;
-    std::vector<Component*> live_;
+    // The enabled components on active objects, one list for each frame hook: those whose class
+    // does that hook's work.
+    std::vector<Component*> live_[4];
     std::vector<Component*> pending_start_;  // enabled, not yet started; purged before any free
     bool freeing_due_ = false;  // something was destroyed and waits to be freed
     bool live_dirty_ = true;
+    bool hooks_dropped_ = false;  // a component was found to leave a frame hook empty
     std::vector<std::unique_ptr<Sequence>> sequences_;
     Sequence* running_sequence_ = nullptr;
     std::vector<std::unique_ptr<Invoke>> invokes_;
