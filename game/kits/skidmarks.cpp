@@ -10,6 +10,7 @@
 namespace game {
 
 void Skidmarks::awake() {
+    wheel_.reset(get_component<engine::WheelCollider>());
     // The ribbon lives on its own object so that it can sit on the ground below the wheel's hub.
     engine::SceneObject& mark = object().engine().create_object("Skidmark", &transform());
     auto& t = mark.add_component<engine::TrailRenderer>();
@@ -31,12 +32,15 @@ void Skidmarks::on_disable() {
 }
 
 void Skidmarks::late_update() {
-    follow_ground();
-    if (auto* t = trail_.get()) t->emitting = sliding();
+    auto* t = trail_.get();
+    if (!t) return;
+    // Only a ribbon being laid needs to stand under the wheel.
+    t->emitting = sliding();
+    if (t->emitting) follow_ground();
 }
 
 bool Skidmarks::sliding() const {
-    auto* wheel = get_component<engine::WheelCollider>();
+    auto* wheel = wheel_.get();
     engine::WheelHit hit;
     if (!wheel || !wheel->GetGroundHit(hit)) return false;
     return std::fabs(hit.forwardSlip) > wheel->forwardFriction.extremumSlip ||
@@ -45,7 +49,7 @@ bool Skidmarks::sliding() const {
 
 void Skidmarks::follow_ground() {
     auto* t = trail_.get();
-    auto* wheel = get_component<engine::WheelCollider>();
+    auto* wheel = wheel_.get();
     if (!t || !wheel) return;
     engine::WheelHit hit;
     if (wheel->GetGroundHit(hit)) t->transform().set_position(hit.point + hit.normal * lift);

@@ -11,6 +11,10 @@
 #include "engine/core/registry.h"
 #include "engine/render/components.h"
 
+namespace engine {
+class WheelCollider;
+}
+
 namespace game {
 
 class Skidmarks final : public engine::Component {
@@ -34,6 +38,7 @@ public:
 private:
     void follow_ground();
     engine::Ref<engine::TrailRenderer> trail_;
+    engine::Ref<engine::WheelCollider> wheel_;  // on this object, found once
 };
 
 class SkidmarkFitter final : public engine::Component {
