@@ -88,28 +88,32 @@ TEST(BikeRider, HardKnockThrowsTheRiderAndASoftOneDoesNot) {
 TEST(Skidmarks, MarkOnlyWhereTheTyreSlidesOnTheGround) {
     struct Case {
         const char* what;
-        float speed;  // km/h, set every step
-        bool hand_brake;
+        bool moving;      // full throttle from a standstill for a second, which spins the rear tyre
+        float throttle;   // then this for the rest of the ride
+        bool hand_brake;  // pulled after the first second
+        int settle;       // steps before the marks are looked at
         bool marks;
     } cases[] = {
-        {"standing", 0, false, false},
-        {"rolling with grip", 30, false, false},
-        {"rear wheel locked by the hand brake", 30, true, true},
+        {"standing", false, 0, false, 10, false},
+        {"rolling on a touch of throttle, the tyre back on the road", true, 0.05f, false, 100, false},
+        {"rear wheel locked by the hand brake", true, 1, true, 10, true},
     };
     for (const Case& c : cases) {
         RiderRig k;
         k.r.root->add_component<game::SkidmarkFitter>();
-        step(*k.e, 30);
+        k.r.bike->accelFwd = c.moving ? 1.0f : 0.0f;
+        step(*k.e, 50);
         auto* marks = k.r.rear().object().get_component<game::Skidmarks>();
         ASSERT_NE(marks, nullptr);
         ASSERT_NE(marks->trail(), nullptr);
+        k.r.bike->accelFwd = c.throttle;
         k.r.bike->brake = c.hand_brake;
+        step(*k.e, c.settle);
+        marks->trail()->Clear();
         bool emitted = false;
-        for (int i = 0; i < 40; ++i) {
-            if (i == 25) marks->trail()->Clear();  // the wheels have spun up to the road by now
-            k.r.set_speed(c.speed);
+        for (int i = 0; i < 10; ++i) {
             step(*k.e);
-            if (i >= 25) emitted = emitted || marks->trail()->emitting;
+            emitted = emitted || marks->trail()->emitting;
         }
         EXPECT_TRUE(marks->enabled()) << c.what << ": switched on while the wheel touches the ground";
         EXPECT_EQ(emitted, c.marks) << c.what;
