@@ -330,7 +330,8 @@ struct PhysicsWorld::Impl {
     void follow_transform(RigidBody::Impl& b);
     void refit_children(RigidBody::Impl& b);
     void apply_requested_motion(RigidBody::Impl& b);
-    void rebuild_body(RigidBody::Impl& b);
+    // same_children: only where the colliders sit changed, so the body's list of them still holds.
+    void rebuild_body(RigidBody::Impl& b, bool same_children = false);
     void apply_body_params(RigidBody::Impl& b);
     void place_collider(Collider::Impl& c);
     void write_back();

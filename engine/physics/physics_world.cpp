@@ -237,7 +237,7 @@ void PhysicsWorld::Impl::place_collider(Collider::Impl& c) {
     if (c.body) c.body->riders.push_back(&c);
 }
 
-void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
+void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b, bool same_children) {
     RigidBody& rb = b.owner;
     Transform& t = rb.transform();
     const Vec3 obj_pos = b.live() ? Vec3() : t.position();
@@ -253,10 +253,14 @@ void PhysicsWorld::Impl::rebuild_body(RigidBody::Impl& b) {
     (void)obj_pos;
     b.remove_from_world();
 
-    // The solid colliders of this body, in creation order.
-    b.children.clear();
-    for (auto* c : colliders)
-        if (c->body == &b && c->shape && !c->owner.is_trigger) b.children.push_back(c);
+    // The solid colliders of this body, in creation order. A body whose one collider moved within it
+    // keeps the list it has: a search of the world's colliders for every such move would make a
+    // course of moving props cost the square of their number.
+    if (!same_children) {
+        b.children.clear();
+        for (auto* c : colliders)
+            if (c->body == &b && c->shape && !c->owner.is_trigger) b.children.push_back(c);
+    }
 
     // Child poses in the body's frame (unscaled), before the centre of mass is taken off.
     const btTransform body_frame(to_bt(rot), to_bt(pos));
@@ -588,7 +592,7 @@ void PhysicsWorld::Impl::refit_children(RigidBody::Impl& b) {
         btTransform local = inv * b.children[0]->world_pose();
         local.setOrigin(local.getOrigin() - to_bt(b.com_used));
         if (local.getOrigin().length2() > 1e-10f || std::fabs(std::fabs(local.getRotation().getW()) - 1) > 1e-6f)
-            rebuild_body(b);
+            rebuild_body(b, true);
         b.children_moved = false;
         return;
     }
