@@ -27,10 +27,12 @@ private:
     std::map<std::string, double> times_;
 };
 
-// ratios: {label, numerator benchmark, denominator benchmark, goal (<= ; 0 for none)}
+// ratios: {label, numerator benchmark, denominator benchmark, goal (<= ; 0 for none), baseline}; with a
+// baseline benchmark the ratio is of the growths over it: (numerator - baseline) / (denominator - baseline).
 struct Ratio {
     std::string label, numerator, denominator;
     double goal = 0;
+    std::string baseline;
 };
 
 inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
@@ -40,6 +42,12 @@ inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& rati
     std::printf("\n");
     for (auto& r : ratios) {
         double n = reporter.time(r.numerator), d = reporter.time(r.denominator);
+        if (!r.baseline.empty()) {
+            const double b = reporter.time(r.baseline);
+            if (b <= 0) continue;
+            n -= b;
+            d -= b;
+        }
         if (n <= 0 || d <= 0) continue;
         std::printf("%-60s ratio %.3f", r.label.c_str(), n / d);
         if (r.goal > 0) std::printf("  (goal <= %.2f: %s)", r.goal, n / d <= r.goal ? "met" : "NOT met");
