@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/frame_stats.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "app/subsystems.h"
@@ -12,6 +13,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/user_folders.h"
 #include "engine/platform/window.h"
+#include "engine/render/renderer.h"
 #include "game/records/record_book.h"
 
 int main(int argc, char** argv) {
@@ -34,12 +36,19 @@ int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     const float fixed_dt = options.fps ? 1.0f / *options.fps : 0.0f;
+    app::FrameStats stats;
     for (long long frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
         if (engine::Application::quit_requested()) break;
         auto now = clock::now();
         float real_dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        const std::string scene = engine.active_scene_name();
         engine.frame(options.fps ? fixed_dt : real_dt);
+        if (!options.stats.empty()) {
+            const auto* renderer = engine.subsystem<engine::Renderer>();
+            stats.frame(scene, engine.active_scene_name(), std::chrono::duration<double>(clock::now() - now).count(),
+                        renderer ? renderer->stats().render_scale : 1.0f);
+        }
         // A trace that could not be written whole ends the run; finish_trace says why.
         if (running.trace && !running.trace->ok()) break;
         // A headless run at real time still paces itself like a 60 Hz display.
@@ -50,6 +59,13 @@ int main(int argc, char** argv) {
     // Every run that asked for a picture has a window, on screen or off.
     if (!options.screenshot.empty() && !engine.subsystem<engine::Window>()->save_last_frame(options.screenshot))
         return 1;
+    if (!options.stats.empty()) {
+        std::string why;
+        if (!stats.write(options.stats, &why)) {
+            std::fprintf(stderr, "motocourse: %s\n", why.c_str());
+            return 1;
+        }
+    }
     if (!app::finish_trace(running)) return 1;
     return 0;
 }

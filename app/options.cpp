@@ -11,6 +11,7 @@ const char* usage() {
     return "usage: motocourse [options]\n"
            "  --scene NAME        start in scene NAME (content/scenes/NAME.json)\n"
            "  --vehicle N         ride store vehicle N\n"
+           "  --quality N         start at graphics quality N (0..5), as if chosen in the menu\n"
            "  --headless          no window and no audio device\n"
            "  --frames N          stop after N frames\n"
            "  --fps N             fixed frame time of 1/N s (repeatable runs)\n"
@@ -22,6 +23,8 @@ const char* usage() {
            "  --data DIR          read scenes, sounds and fonts from DIR instead of the installed data\n"
            "  --autopilot         ride the level along its course line with the player's inputs\n"
            "  --check-scene NAME  check a level scene against what every level must hold; exit 0 if it does\n"
+           "  --no-vsync          draw frames as fast as they can be drawn (measuring)\n"
+           "  --stats FILE        write each scene's frame times (mean, p50, p99, worst) as JSON\n"
            "  --verbose           show the debug log on stderr too\n"
            "  --version           print the version and stop\n";
 }
@@ -71,6 +74,14 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
                 return std::nullopt;
             }
             o.vehicle = n;
+        } else if (std::strcmp(a, "--quality") == 0) {
+            const char* v = value(a);
+            int n = 0;
+            if (!v || !parse_number(v, &n) || n < 0 || n > 5) {
+                *error = "--quality needs a graphics quality from 0 to 5";
+                return std::nullopt;
+            }
+            o.quality = n;
         } else if (std::strcmp(a, "--frames") == 0) {
             const char* v = value(a);
             long long n = 0;
@@ -111,6 +122,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             const char* v = value(a);
             if (!v) return std::nullopt;
             o.check_scene = v;
+        } else if (std::strcmp(a, "--no-vsync") == 0) {
+            o.no_vsync = true;
+        } else if (std::strcmp(a, "--stats") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.stats = v;
         } else if (std::strcmp(a, "--data") == 0) {
             const char* v = value(a);
             if (!v) return std::nullopt;

@@ -23,8 +23,11 @@ struct Options {
     std::string host = "desktop";
     std::string data;  // --data: the one data folder to use; empty: look for it
     bool verbose = false;
+    std::optional<int> quality;  // --quality: the store's quality, as if chosen in the menu
     bool autopilot = false;   // ride the level's course line with the player's inputs
     std::string check_scene;  // check a level scene against what a level must hold, and stop
+    bool no_vsync = false;  // --no-vsync: frames as fast as they can be drawn
+    std::string stats;      // --stats FILE: frame times per scene, written when the run ends
 };
 
 // Parses argv. On a bad option, writes why to `error` and returns nullopt; `--help` and `--version`

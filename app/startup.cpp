@@ -8,6 +8,7 @@
 #include "app/subsystems.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
+#include "engine/core/quality.h"
 #include "engine/platform/application.h"
 #include "engine/platform/desktop_config.h"
 #include "engine/platform/input_script.h"
@@ -15,6 +16,7 @@
 #include "game/course/autopilot.h"
 #include "game/course/level_contract.h"
 #include "game/frontend/store_manager.h"
+#include "game/progress/data_utility.h"
 #include "game/props/shortcuts.h"
 
 namespace app {
@@ -31,7 +33,7 @@ bool check_before_writing(const Options& o, const Platform& platform, std::strin
     for (auto& w : o.watches)
         if (!engine::Trace::check_watch(w, error)) return false;
     const std::pair<const char*, const std::string*> files[] = {
-        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}};
+        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}, {"--stats", &o.stats}};
     for (size_t i = 0; i < std::size(files); ++i)
         for (size_t j = i + 1; j < std::size(files); ++j)
             if (!files[i].second->empty() && !files[j].second->empty() &&
@@ -111,6 +113,11 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     // The store's choice, as if the player had picked this vehicle before the level.
     if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;
     if (!engine.load_scene_now(options.scene)) return 1;
+    // The menu's choice, made before the first frame is drawn: the store keeps it for later scenes.
+    if (options.quality) {
+        engine::Quality::set_level(*options.quality);
+        if (game::data_utility::instance) game::data_utility::instance->quality_value = *options.quality;
+    }
     return std::nullopt;
 }
 

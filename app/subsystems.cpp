@@ -80,8 +80,11 @@ bool install_subsystems(engine::Engine& engine, Options& options, const std::fil
     if (window) {
         engine::Window& w = *window;
         if (!options.screenshot.empty()) w.keep_last_frame(true);
+        if (options.no_vsync) w.set_vsync(false);
         engine.add_subsystem(std::move(window));
-        engine.add_subsystem(std::make_unique<engine::Renderer>(w));
+        auto& renderer = static_cast<engine::Renderer&>(engine.add_subsystem(std::make_unique<engine::Renderer>(w)));
+        // A run at a fixed frame time is made to be repeated, and its pictures with it.
+        renderer.set_dynamic_resolution(!options.fps);
     }
     // The world of bodies and contacts runs headless as well: the game plays the same without a window.
     engine.add_subsystem(std::make_unique<engine::PhysicsWorld>(engine));

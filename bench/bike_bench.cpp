@@ -1,15 +1,23 @@
-// The bike's own work per fixed step (drive step with its effects, and the pose) against the physics
-// step of the same world: the BikeTest course with the bike riding under throttle. Both benchmarks
-// run the same ride and each times its own half of the step.
+// The whole bike's work per fixed step against the physics step of the same world: Level1 as the
+// game starts it (headless, with its subsystems), the level's bike ridden under throttle. The bike's
+// work is every hook of every component on the bike and below it (the drive, the rider and its ground
+// casts, the wheels' models, effects and sounds); the physics step is the world's (the wheel colliders'
+// casts run inside it). Both benchmarks run the same ride and each times its own half of the step.
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "app/options.h"
+#include "app/startup.h"
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "game/vehicle/bike_control.h"
 #include "ratio_reporter.h"
 
@@ -19,37 +27,55 @@ using clock_type = std::chrono::steady_clock;
 
 struct Course {
     engine::Engine e;
+    app::Running running;
     engine::PhysicsWorld* world = nullptr;
     game::BikeControl* bike = nullptr;
     engine::RigidBody* body = nullptr;
+    std::vector<engine::Component*> parts;  // the bike's components, its own and its children's
+    engine::Vec3 start{0};
+    engine::Quat start_rotation{1, 0, 0, 0};
     int steps = 0;
 
     Course() {
         engine::log::set_stderr_enabled(false);
-        e.set_content_roots({MOTO_SOURCE_CONTENT, MOTO_GENERATED_CONTENT});
-        world = static_cast<engine::PhysicsWorld*>(&e.add_subsystem(std::make_unique<engine::PhysicsWorld>(e)));
-        e.load_scene_now("BikeTest");
-        if (auto* o = e.find("Bike")) {
-            bike = o->get_component<game::BikeControl>();
-            body = o->get_component<engine::RigidBody>();
-        }
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        app::Options options;
+        options.scene = "Level1";
+        options.headless = true;
+        options.host = "none";
+        options.frames = 1;
+        options.data = MOTO_GENERATED_CONTENT;
+        if (app::start_game(e, options, running)) return;
+        world = e.subsystem<engine::PhysicsWorld>();
         e.input().set_axis_override("Vertical", 1);
-        e.input().set_axis_override("Horizontal", 0.2f);
-        e.run_frames(60, 0.02f);
+        e.run_frames(30, engine::Time::kFixedDeltaTime);
+        bike = e.find_object_of_type<game::BikeControl>();
+        if (!bike || !world) return;
+        body = bike->object().get_component<engine::RigidBody>();
+        start = bike->transform().position();
+        start_rotation = bike->transform().rotation();
+        std::vector<engine::Transform*> open{&bike->transform()};
+        while (!open.empty()) {
+            engine::Transform* t = open.back();
+            open.pop_back();
+            for (auto& c : t->object().components())
+                if (c->is_active_and_enabled()) parts.push_back(c.get());
+            for (auto* child : t->children()) open.push_back(child);
+        }
     }
 
     // One fixed step: the bike's work, then the world's; returns the two times.
     std::pair<double, double> step() {
         auto t0 = clock_type::now();
-        bike->fixed_update();
-        bike->update();
+        for (auto* c : parts) c->fixed_update();
+        for (auto* c : parts) c->update();
+        for (auto* c : parts) c->late_update();
         auto t1 = clock_type::now();
         world->fixed_step(engine::Time::kFixedDeltaTime);
         auto t2 = clock_type::now();
-        // Back to the start every few seconds, so that any number of steps rides the same stretch
-        // of open ground.
-        if (++steps % 250 == 0) {
-            bike->transform().set_position_and_rotation({0, 0.85f, 0}, engine::quat_identity());
+        // Back to the start line every few seconds, so that any number of steps rides the same stretch.
+        if (++steps % 200 == 0 && body) {
+            bike->transform().set_position_and_rotation(start, start_rotation);
             body->set_velocity({0, 0, 0});
             body->set_angular_velocity({0, 0, 0});
         }
@@ -59,14 +85,15 @@ struct Course {
 
 void BM_BikeWork(benchmark::State& state) {
     Course c;
-    if (!c.bike) return state.SkipWithError("no bike on BikeTest");
+    if (!c.bike) return state.SkipWithError("no bike in Level1");
     for (auto _ : state) state.SetIterationTime(c.step().first);
+    state.counters["components"] = static_cast<double>(c.parts.size());
 }
 BENCHMARK(BM_BikeWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStep(benchmark::State& state) {
     Course c;
-    if (!c.bike) return state.SkipWithError("no bike on BikeTest");
+    if (!c.bike) return state.SkipWithError("no bike in Level1");
     for (auto _ : state) state.SetIterationTime(c.step().second);
 }
 BENCHMARK(BM_PhysicsStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -75,6 +102,6 @@ BENCHMARK(BM_PhysicsStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return bench_support::run_with_ratios(argc, argv,
-                                          {{"bike's work per fixed step vs the physics step", "BM_BikeWork/manual_time",
+                                          {{"whole bike's work per fixed step vs the physics step", "BM_BikeWork/manual_time",
                                             "BM_PhysicsStep/manual_time", 0.1}});
 }

@@ -5,6 +5,12 @@
 
 namespace engine {
 
+namespace {
+unsigned long long g_next_serial = 0;
+}
+
+Component::Component() : serial_(++g_next_serial) {}
+
 Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name(); }
 const std::string& Component::tag() const { return object_->tag(); }

@@ -28,7 +28,7 @@ class Collider;
 
 class Component : public Lifetime {
 public:
-    Component() = default;
+    Component();
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
@@ -43,6 +43,8 @@ public:
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
+    // Rises with every component made: the order of making, which systems keep their sets in.
+    unsigned long long serial() const { return serial_; }
     // Enabled and on an object that is active in the hierarchy.
     bool is_active_and_enabled() const;
 
@@ -94,6 +96,7 @@ private:
     friend class SceneObject;
     friend class Engine;
     SceneObject* object_ = nullptr;
+    unsigned long long serial_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

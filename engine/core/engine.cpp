@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "engine/core/component_set.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/input.h"
 #include "engine/core/scene_loader.h"
@@ -52,6 +53,16 @@ Engine::~Engine() {
     detached_.clear();
     subsystems_.clear();
     if (g_current == this) g_current = previous_;
+}
+
+size_t Engine::next_set_index() {
+    static size_t next = 0;
+    return next++;
+}
+
+std::unique_ptr<ComponentSetBase>& Engine::set_slot(size_t index) {
+    if (sets_.size() <= index) sets_.resize(index + 1);
+    return sets_[index];
 }
 
 Engine& Engine::current() {

@@ -25,6 +25,9 @@ namespace engine {
 
 class Input;
 class Trace;
+class ComponentSetBase;
+template <typename T>
+class ComponentSet;
 
 class Engine {
 public:
@@ -126,6 +129,9 @@ public:
             if (auto* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
     }
+    // The enabled components of type T (engine/core/component_set.h).
+    template <typename T>
+    ComponentSet<T>& enabled_set();
     Input& input() { return *input_; }
     void set_trace(Trace* trace) { trace_ = trace; }
     Trace* trace() const { return trace_; }
@@ -169,6 +175,8 @@ private:
         MethodArg arg;
     };
 
+    static size_t next_set_index();
+    std::unique_ptr<ComponentSetBase>& set_slot(size_t index);
     void rebuild_live();
     template <typename F>
     void for_each_live(const char* hook, F&& fn);
@@ -192,6 +200,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<std::unique_ptr<SceneObject>> detached_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
+    std::vector<std::unique_ptr<ComponentSetBase>> sets_;
     std::vector<Component*> live_;
     std::vector<Component*> pending_start_;  // enabled, not yet started; purged before any free
     bool freeing_due_ = false;  // something was destroyed and waits to be freed

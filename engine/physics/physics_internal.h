@@ -305,8 +305,18 @@ struct PhysicsWorld::Impl {
     void remove(WheelCollider::Impl* w);
     void adopt_existing();
 
-    // Brings Bullet in line with the scene: new and changed shapes, bodies and moved objects.
-    void sync(float dt, bool stepping);
+    // Brings Bullet in line with the scene: new and changed shapes, bodies and moved objects. The
+    // named passes of it follow.
+    void sync();
+    void sync_for_query();
+    void sort_by_serial();
+    void gather_collider_visits(bool all);
+    void sync_collider(Collider::Impl& c, bool recheck_owners);
+    void apply_surface(Collider::Impl& c);
+    void sync_body(RigidBody::Impl& b);
+    void follow_transform(RigidBody::Impl& b);
+    void refit_children(RigidBody::Impl& b);
+    void apply_requested_motion(RigidBody::Impl& b);
     void rebuild_body(RigidBody::Impl& b);
     void apply_body_params(RigidBody::Impl& b);
     void place_collider(Collider::Impl& c);

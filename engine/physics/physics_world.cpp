@@ -128,7 +128,10 @@ void PhysicsWorld::Impl::add(Collider::Impl* c) {
 
 void PhysicsWorld::Impl::remove(Collider::Impl* c) {
     if (c->world != this) return;
-    if (c->body) c->body->structure_dirty = true;
+    if (c->body) {
+        c->body->structure_dirty = true;
+        structure_dirty = true;  // the body is rebuilt before the next cast as well
+    }
     c->remove_object();
     c->body = nullptr;
     c->has_key = false;
@@ -436,21 +439,37 @@ void PhysicsWorld::Impl::wake_near(const btCollisionObject& obj) {
     broadphase->aabbTest(lo - pad, hi + pad, waker);
 }
 
-void PhysicsWorld::Impl::sync(float dt, bool stepping) {
-    if (order_dirty) {
-        auto by_serial = [](auto* a, auto* b) { return a->serial < b->serial; };
-        std::sort(colliders.begin(), colliders.end(), by_serial);
-        std::sort(bodies.begin(), bodies.end(), by_serial);
-        std::sort(wheels.begin(), wheels.end(), by_serial);
-        order_dirty = false;
-    }
+// Colliders first (shapes, owners, poses), then bodies (rebuilt, moved, asked-for moves and speeds).
+void PhysicsWorld::Impl::sync() {
+    if (order_dirty) sort_by_serial();
     const bool recheck_owners = structure_dirty;
     structure_dirty = false;
+    gather_collider_visits(recheck_owners);
+    for (Collider::Impl* c : visit_list) sync_collider(*c, recheck_owners);
+    for (auto* b : bodies) sync_body(*b);
+}
 
-    // Colliders are looked at when their transform told us it changed, when they are new, and a
-    // few each step in turn (for fields written directly); all of them when bodies came or went.
+// A ray or sphere cast between steps needs only the shapes where the scene has put them: when nothing
+// moved and nothing came or went since the last sync, there is nothing to do. Speeds, forces and
+// fields written directly wait for the step, as they would have no bearing on a cast.
+void PhysicsWorld::Impl::sync_for_query() {
+    if (order_dirty || structure_dirty || !moved.empty()) sync();
+}
+
+// Bullet meets the scene's objects in the order they were made, whatever order they joined in.
+void PhysicsWorld::Impl::sort_by_serial() {
+    auto by_serial = [](auto* a, auto* b) { return a->serial < b->serial; };
+    std::sort(colliders.begin(), colliders.end(), by_serial);
+    std::sort(bodies.begin(), bodies.end(), by_serial);
+    std::sort(wheels.begin(), wheels.end(), by_serial);
+    order_dirty = false;
+}
+
+// Colliders are looked at when their transform told us it changed, when they are new, and a few each
+// sync in turn (for fields written directly); all of them when bodies came or went.
+void PhysicsWorld::Impl::gather_collider_visits(bool all) {
     visit_list.clear();
-    if (recheck_owners) {
+    if (all) {
         visit_list.assign(colliders.begin(), colliders.end());
     } else {
         for (auto* c : moved)
@@ -462,147 +481,159 @@ void PhysicsWorld::Impl::sync(float dt, bool stepping) {
     }
     for (auto* c : moved) c->queued = false;
     moved.clear();
-    for (Collider::Impl* c : visit_list) {
-        const unsigned long long version = c->tf ? c->tf->version() : c->seen_version;
-        // Most colliders of a course never change: one look at the version and the fields.
-        if (version == c->seen_version && !recheck_owners && c->has_key && c->trigger_built == c->owner.is_trigger &&
-            c->same_fields()) {
-            if (c->object && (c->applied_friction != c->owner.friction || c->applied_bounciness != c->owner.bounciness)) {
-                c->applied_friction = c->owner.friction;
-                c->applied_bounciness = c->owner.bounciness;
-                c->object->setFriction(c->owner.friction);
-                c->object->setRestitution(c->owner.bounciness);
-            }
-            continue;
-        }
-        const bool moved = version != c->seen_version;
-        RigidBody::Impl* owner = c->body;
-        if (moved || recheck_owners || !c->has_key) {
-            RigidBody* rb = c->owner.get_component_in_parent<RigidBody>();
-            owner = rb && rb->impl().world == this ? &rb->impl() : nullptr;
-        }
-        const ShapeKey key = c->make_key(moved || !c->has_key);
-        const bool reshaped = !c->has_key || !(key == c->key);
-        if (reshaped) c->build_shape(key);
-        if (reshaped || owner != c->body || c->trigger_built != c->owner.is_trigger) {
-            if (c->body) {
-                c->body->structure_dirty = true;
-                erase_one(c->body->riders, c);
-            }
-            c->body = owner;
-            c->trigger_built = c->owner.is_trigger;
-            if (owner) owner->structure_dirty = true;
-            place_collider(*c);
-            if (c->object && !c->body) wake_near(*c->object);
-        } else if (moved) {
-            if (c->body && !c->object) {
-                c->body->children_moved = true;
-            } else if (c->object) {
-                c->object->setWorldTransform(c->world_pose());
-                world->updateSingleAabb(c->object.get());
-                if (!c->body) wake_near(*c->object);
-            }
-        }
-        if (c->object) {
-            c->applied_friction = c->owner.friction;
-            c->applied_bounciness = c->owner.bounciness;
-            c->object->setFriction(c->owner.friction);
-            c->object->setRestitution(c->owner.bounciness);
-        }
-        c->seen_version = version;
-    }
+}
 
-    for (auto* b : bodies) {
-        RigidBody& rb = b->owner;
-        Transform& t = rb.transform();
-        if (b->structure_dirty || !b->body) {
-            rebuild_body(*b);
-        } else {
-            apply_body_params(*b);
-            if (t.version() != b->seen_version) {
-                // A move asked for before the object was put somewhere else is void.
-                if (b->move_version != t.version()) b->has_move_position = b->has_move_rotation = false;
-                // Moved by its transform: a teleport, whatever the body was doing. A kinematic body
-                // sweeps there instead, so that props turned or animated by their transform carry
-                // their speed into what they push; unless the move was a teleport of the body.
-                const btTransform pose = b->com_transform(t.position(), t.rotation());
-                b->body->setWorldTransform(pose);
-                const bool jump = b->teleport_version == t.version();
-                if (!rb.is_kinematic || jump) b->body->setInterpolationWorldTransform(pose);
-                if (rb.is_kinematic && jump) {
-                    b->body->setLinearVelocity(btVector3(0, 0, 0));
-                    b->body->setAngularVelocity(btVector3(0, 0, 0));
-                }
-                b->body->activate(true);
-                world->updateSingleAabb(b->body.get());
-                b->children_moved = true;
-                b->seen_version = t.version();
-            }
-            if (b->children_moved && b->direct) {
-                // Still where it was (the body was merely moved), or rebuilt as a compound.
-                const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
-                btTransform local = inv * b->children[0]->world_pose();
-                local.setOrigin(local.getOrigin() - to_bt(b->com_used));
-                if (local.getOrigin().length2() > 1e-10f || std::fabs(std::fabs(local.getRotation().getW()) - 1) > 1e-6f)
-                    rebuild_body(*b);
-                b->children_moved = false;
-            }
-            if (b->children_moved) {
-                const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
-                for (auto* c : b->children) {
-                    btTransform local = inv * c->world_pose();
-                    local.setOrigin(local.getOrigin() - to_bt(b->com_used));
-                    b->compound->updateChildTransform(c->child_index, local, false);
-                }
-                b->compound->recalculateLocalAabb();
-                b->children_moved = false;
-            }
+void PhysicsWorld::Impl::sync_collider(Collider::Impl& c, bool recheck_owners) {
+    const unsigned long long version = c.tf ? c.tf->version() : c.seen_version;
+    // Most colliders of a course never change: one look at the version and the fields.
+    if (version == c.seen_version && !recheck_owners && c.has_key && c.trigger_built == c.owner.is_trigger &&
+        c.same_fields()) {
+        if (c.object && (c.applied_friction != c.owner.friction || c.applied_bounciness != c.owner.bounciness))
+            apply_surface(c);
+        return;
+    }
+    const bool moved = version != c.seen_version;
+    RigidBody::Impl* owner = c.body;
+    if (moved || recheck_owners || !c.has_key) {
+        RigidBody* rb = c.owner.get_component_in_parent<RigidBody>();
+        owner = rb && rb->impl().world == this ? &rb->impl() : nullptr;
+    }
+    const ShapeKey key = c.make_key(moved || !c.has_key);
+    const bool reshaped = !c.has_key || !(key == c.key);
+    if (reshaped) c.build_shape(key);
+    if (reshaped || owner != c.body || c.trigger_built != c.owner.is_trigger) {
+        if (c.body) {
+            c.body->structure_dirty = true;
+            erase_one(c.body->riders, &c);
         }
-        btRigidBody& body = *b->body;
-        // Bullet keeps one surface per body: the first collider's.
-        if (!b->children.empty()) {
-            const Collider& first = b->children.front()->owner;
-            if (body.getFriction() != first.friction || body.getRestitution() != first.bounciness) {
-                body.setFriction(first.friction);
-                body.setRestitution(first.bounciness);
-            }
-        }
-        if (b->has_move_position || b->has_move_rotation) {
-            Vec3 pos;
-            Quat rot;
-            b->object_pose(pos, rot);
-            if (b->has_move_position) pos = b->move_pos;
-            if (b->has_move_rotation) rot = b->move_rot;
-            const btTransform pose = b->com_transform(pos, rot);
-            body.setWorldTransform(pose);
-            // Kinematic bodies sweep to the new pose (their speed comes from the move); dynamic
-            // ones are put there.
-            if (!rb.is_kinematic) body.setInterpolationWorldTransform(pose);
-            body.activate(true);
-            b->has_move_position = b->has_move_rotation = false;
-        }
-        for (auto* c : b->riders) {
-            c->object->setWorldTransform(c->world_pose());
-            world->updateSingleAabb(c->object.get());
-        }
-        if (b->has_pending_velocity) {
-            if (!rb.is_kinematic) body.setLinearVelocity(to_bt(b->pending_velocity));
-            b->has_pending_velocity = false;
-            body.activate(true);
-        }
-        if (b->has_pending_angular) {
-            if (!rb.is_kinematic) body.setAngularVelocity(to_bt(b->pending_angular));
-            b->has_pending_angular = false;
-            body.activate(true);
+        c.body = owner;
+        c.trigger_built = c.owner.is_trigger;
+        if (owner) owner->structure_dirty = true;
+        place_collider(c);
+        if (c.object && !c.body) wake_near(*c.object);
+    } else if (moved) {
+        if (c.body && !c.object) {
+            c.body->children_moved = true;
+        } else if (c.object) {
+            c.object->setWorldTransform(c.world_pose());
+            world->updateSingleAabb(c.object.get());
+            if (!c.body) wake_near(*c.object);
         }
     }
-    (void)dt;
-    (void)stepping;
+    if (c.object) apply_surface(c);
+    c.seen_version = version;
+}
+
+void PhysicsWorld::Impl::apply_surface(Collider::Impl& c) {
+    c.applied_friction = c.owner.friction;
+    c.applied_bounciness = c.owner.bounciness;
+    c.object->setFriction(c.owner.friction);
+    c.object->setRestitution(c.owner.bounciness);
+}
+
+void PhysicsWorld::Impl::sync_body(RigidBody::Impl& b) {
+    if (b.structure_dirty || !b.body) {
+        rebuild_body(b);
+    } else {
+        apply_body_params(b);
+        follow_transform(b);
+        refit_children(b);
+    }
+    btRigidBody& body = *b.body;
+    // Bullet keeps one surface per body: the first collider's.
+    if (!b.children.empty()) {
+        const Collider& first = b.children.front()->owner;
+        if (body.getFriction() != first.friction || body.getRestitution() != first.bounciness) {
+            body.setFriction(first.friction);
+            body.setRestitution(first.bounciness);
+        }
+    }
+    apply_requested_motion(b);
+    for (auto* c : b.riders) {
+        c->object->setWorldTransform(c->world_pose());
+        world->updateSingleAabb(c->object.get());
+    }
+}
+
+// Moved by its transform: a teleport, whatever the body was doing. A kinematic body sweeps there
+// instead, so that props turned or animated by their transform carry their speed into what they
+// push; unless the move was a teleport of the body.
+void PhysicsWorld::Impl::follow_transform(RigidBody::Impl& b) {
+    RigidBody& rb = b.owner;
+    Transform& t = rb.transform();
+    if (t.version() == b.seen_version) return;
+    // A move asked for before the object was put somewhere else is void.
+    if (b.move_version != t.version()) b.has_move_position = b.has_move_rotation = false;
+    const btTransform pose = b.com_transform(t.position(), t.rotation());
+    b.body->setWorldTransform(pose);
+    const bool jump = b.teleport_version == t.version();
+    if (!rb.is_kinematic || jump) b.body->setInterpolationWorldTransform(pose);
+    if (rb.is_kinematic && jump) {
+        b.body->setLinearVelocity(btVector3(0, 0, 0));
+        b.body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    b.body->activate(true);
+    world->updateSingleAabb(b.body.get());
+    b.children_moved = true;
+    b.seen_version = t.version();
+}
+
+// Colliders that moved within their body: a body of one collider is rebuilt if the collider is no
+// longer where the body is; a compound has its children put where they now are.
+void PhysicsWorld::Impl::refit_children(RigidBody::Impl& b) {
+    if (!b.children_moved) return;
+    Transform& t = b.owner.transform();
+    const btTransform inv = btTransform(to_bt(t.rotation()), to_bt(t.position())).inverse();
+    if (b.direct) {
+        btTransform local = inv * b.children[0]->world_pose();
+        local.setOrigin(local.getOrigin() - to_bt(b.com_used));
+        if (local.getOrigin().length2() > 1e-10f || std::fabs(std::fabs(local.getRotation().getW()) - 1) > 1e-6f)
+            rebuild_body(b);
+        b.children_moved = false;
+        return;
+    }
+    for (auto* c : b.children) {
+        btTransform local = inv * c->world_pose();
+        local.setOrigin(local.getOrigin() - to_bt(b.com_used));
+        b.compound->updateChildTransform(c->child_index, local, false);
+    }
+    b.compound->recalculateLocalAabb();
+    b.children_moved = false;
+}
+
+// MovePosition and MoveRotation, and speeds set directly, asked for since the last sync.
+void PhysicsWorld::Impl::apply_requested_motion(RigidBody::Impl& b) {
+    RigidBody& rb = b.owner;
+    btRigidBody& body = *b.body;
+    if (b.has_move_position || b.has_move_rotation) {
+        Vec3 pos;
+        Quat rot;
+        b.object_pose(pos, rot);
+        if (b.has_move_position) pos = b.move_pos;
+        if (b.has_move_rotation) rot = b.move_rot;
+        const btTransform pose = b.com_transform(pos, rot);
+        body.setWorldTransform(pose);
+        // Kinematic bodies sweep to the new pose (their speed comes from the move); dynamic ones are
+        // put there.
+        if (!rb.is_kinematic) body.setInterpolationWorldTransform(pose);
+        body.activate(true);
+        b.has_move_position = b.has_move_rotation = false;
+    }
+    if (b.has_pending_velocity) {
+        if (!rb.is_kinematic) body.setLinearVelocity(to_bt(b.pending_velocity));
+        b.has_pending_velocity = false;
+        body.activate(true);
+    }
+    if (b.has_pending_angular) {
+        if (!rb.is_kinematic) body.setAngularVelocity(to_bt(b.pending_angular));
+        b.has_pending_angular = false;
+        body.activate(true);
+    }
 }
 
 void PhysicsWorld::Impl::step(float dt) {
     last_dt = dt;
-    sync(dt, true);
+    sync();
 
     step_wheels(*this, wheels, dt);
 
@@ -1138,7 +1169,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     if (!finite(origin) || !finite(direction) || !(len > 1e-6f) || !std::isfinite(max_distance) ||
         !(max_distance > 0))
         return std::nullopt;
-    impl_->sync(0, false);
+    impl_->sync_for_query();
     const Vec3 dir = direction / len;
     RaycastHit hit;
     if (!impl_->cast_ray(origin, origin + dir * max_distance, ignore, hit_triggers, hit)) return std::nullopt;
@@ -1151,7 +1182,7 @@ std::optional<RaycastHit> PhysicsWorld::spherecast(const Vec3& origin, float rad
     if (!finite(origin) || !finite(direction) || !(len > 1e-6f) || !std::isfinite(max_distance) ||
         !(max_distance > 0) || !std::isfinite(radius) || !(radius > 0))
         return std::nullopt;
-    impl_->sync(0, false);
+    impl_->sync_for_query();
     const Vec3 dir = direction / len;
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), to_bt(origin));

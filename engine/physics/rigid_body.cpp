@@ -112,6 +112,7 @@ void RigidBody::set_center_of_mass(const Vec3& local) {
     impl_->com_explicit = true;
     impl_->com = local;
     impl_->structure_dirty = true;
+    if (impl_->world) impl_->world->structure_dirty = true;  // before the next cast, too
 }
 
 Vec3 RigidBody::velocity() const {

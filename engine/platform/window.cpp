@@ -168,6 +168,7 @@ struct Window::Impl {
     bool off_screen = false;
     WindowPlacement windowed;  // the last place and size while not fullscreen
     std::chrono::steady_clock::time_point next_present{};
+    float paced = 0;
 
     bool sensors = false;
     SDL_Sensor* accelerometer = nullptr;
@@ -366,6 +367,8 @@ WindowPlacement Window::placement() const {
     return p;
 }
 
+float Window::paced_seconds() const { return impl_->paced; }
+
 void Window::set_vsync(bool on) {
     impl_->vsync = on;
     impl_->vsync_works = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
@@ -513,10 +516,14 @@ void Window::present() {
     }
     SDL_GL_SwapWindow(impl_->window);
     // Without vsync the loop would spin as fast as it can; hold it near 60 frames a second.
+    impl_->paced = 0;
     if (impl_->vsync && !impl_->vsync_works) {
         using clock = std::chrono::steady_clock;
         auto now = clock::now();
-        if (impl_->next_present > now) std::this_thread::sleep_until(impl_->next_present);
+        if (impl_->next_present > now) {
+            impl_->paced = std::chrono::duration<float>(impl_->next_present - now).count();
+            std::this_thread::sleep_until(impl_->next_present);
+        }
         impl_->next_present = std::max(now, impl_->next_present) + std::chrono::microseconds(16667);
     }
 }

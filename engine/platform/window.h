@@ -67,6 +67,9 @@ public:
     // Vsync on (the default) holds the loop at the display's rate, or near 60 Hz where the driver
     // cannot sync; off runs as fast as it can (benchmarks).
     void set_vsync(bool on);
+    // Seconds the last present slept to hold 60 frames a second where vsync does not work: time
+    // the frame did not need, which a frame-time budget leaves out.
+    float paced_seconds() const;
 
     // Every SDL event is offered to these hooks first (the immediate GUI listens here).
     int add_event_hook(std::function<void(const SDL_Event&)> hook);

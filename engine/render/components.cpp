@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/core/component_set.h"
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -72,6 +73,18 @@ ENGINE_REGISTER_COMPONENT(TrailRenderer) {
         .field("color", &TrailRenderer::color)
         .method("Clear", &TrailRenderer::Clear);
 }
+
+// Each kind joins the set the renderer draws from while it is enabled.
+void Camera::on_enable() { set_of(*this).add(*this); }
+void Camera::on_disable() { set_of(*this).remove(*this); }
+void Light::on_enable() { set_of(*this).add(*this); }
+void Light::on_disable() { set_of(*this).remove(*this); }
+void MeshRenderer::on_enable() { set_of(*this).add(*this); }
+void MeshRenderer::on_disable() { set_of(*this).remove(*this); }
+void ParticleSystem::on_enable() { set_of(*this).add(*this); }
+void ParticleSystem::on_disable() { set_of(*this).remove(*this); }
+void TrailRenderer::on_enable() { set_of(*this).add(*this); }
+void TrailRenderer::on_disable() { set_of(*this).remove(*this); }
 
 // --- Texture ---------------------------------------------------------------------------------------
 
@@ -159,8 +172,7 @@ Camera* Camera::main() {
     Engine* e = Engine::current_or_null();
     if (!e) return nullptr;
     Camera *tagged = nullptr, *any = nullptr;
-    for (Camera* c : e->find_objects_of_type<Camera>()) {
-        if (!c->enabled()) continue;
+    for (Camera* c : e->enabled_set<Camera>().items()) {
         if (c->object().compare_tag("MainCamera") && (!tagged || c->depth < tagged->depth)) tagged = c;
         if (!any || c->depth < any->depth) any = c;
     }

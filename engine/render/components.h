@@ -46,6 +46,9 @@ public:
     Mat4 projection_matrix(float aspect) const;
     // Width over height of this camera's part of the window (16:9 without a window).
     float aspect() const;
+
+    void on_enable() override;
+    void on_disable() override;
 };
 
 enum class LightType { Directional, Point };
@@ -58,6 +61,9 @@ public:
     float intensity = 1.0f;
     float range = 10.0f;  // m, point lights
     bool shadows = false; // directional only: the sun casts the shadow map
+
+    void on_enable() override;
+    void on_disable() override;
 };
 
 // A mesh from a primitive builder ("box", "cylinder", "sphere", "capsule", "ramp", "plane", "torus") with a
@@ -82,6 +88,9 @@ public:
     std::shared_ptr<const MeshData> mesh_data() const;
     // Mesh space to world: the transform, then `offset` and `size`.
     Mat4 mesh_to_world() const;
+
+    void on_enable() override;
+    void on_disable() override;
 
 private:
     std::shared_ptr<const MeshData> custom_mesh_;
@@ -116,6 +125,8 @@ public:
     const std::vector<Particle>& particles() const { return particles_; }
 
     void awake() override;
+    void on_enable() override;
+    void on_disable() override;
     void update() override;
 
 private:
@@ -142,6 +153,8 @@ public:
     };
     const std::vector<Point>& points() const { return points_; }
     void Clear() { points_.clear(); }
+    void on_enable() override;
+    void on_disable() override;
     void late_update() override;
 
 private:

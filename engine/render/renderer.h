@@ -29,6 +29,7 @@ public:
         int meshes_drawn = 0;       // mesh draws seen by a camera
         int meshes_culled = 0;      // outside a camera's view or beyond the draw distance
         long long triangles = 0;
+        float render_scale = 1;     // of the window's pixels a side drawn by the 3D pass
     };
     const Stats& stats() const;
 
@@ -43,6 +44,13 @@ public:
         float fog_density = -1;                  // per m; never thinner than hides the draw distance's edge
     };
     Environment& environment();
+
+    // Scales the 3D pass down while frames take longer than 1/60 s and back up when they have room,
+    // down to half the window's pixels a side; the GUI always draws at the window's full size. Off
+    // at first, so that a picture depends only on the scene (tests, fixed-step runs).
+    void set_dynamic_resolution(bool on);
+    // The window is drawn by a rasteriser on the CPU: no multisampling then, whatever the quality.
+    bool software() const;
 
     void render() override;
 

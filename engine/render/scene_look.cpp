@@ -1,5 +1,6 @@
 #include "engine/render/scene_look.h"
 
+#include "engine/core/component_set.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
@@ -9,10 +10,12 @@ namespace engine {
 const SceneLook* SceneLook::active() {
     Engine* engine = Engine::current_or_null();
     if (!engine) return nullptr;
-    for (SceneLook* look : engine->find_objects_of_type<SceneLook>())
-        if (look->enabled()) return look;
-    return nullptr;
+    const auto& looks = engine->enabled_set<SceneLook>().items();
+    return looks.empty() ? nullptr : looks.front();
 }
+
+void SceneLook::on_enable() { set_of(*this).add(*this); }
+void SceneLook::on_disable() { set_of(*this).remove(*this); }
 
 ENGINE_REGISTER_COMPONENT(SceneLook) {
     type.field("sky", &SceneLook::sky)

@@ -16,6 +16,8 @@ class SceneLook final : public Component, public Renderer::Environment {
     ENGINE_COMPONENT(SceneLook)
 public:
     static const SceneLook* active();
+    void on_enable() override;
+    void on_disable() override;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "engine/core/component_set.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
@@ -64,9 +65,22 @@ void UiSystem::collect() {
     entries_.clear();
     index_.clear();
     canvases_.clear();
-    for (auto& obj : engine_.objects())
-        if (!obj->transform().parent() && obj->active_in_hierarchy() && !obj->destroyed())
-            collect_object(*obj, nullptr, 1, {{0, 0}, {1, 1}, screen_}, 1);
+    // From each enabled canvas that no other canvas holds, not from every object of the scene: the
+    // walk costs what the UI holds. Canvas groups above a canvas still fade it.
+    for (Canvas* canvas : engine_.enabled_set<Canvas>().items()) {
+        float alpha = 1;
+        bool inner = false;
+        for (const Transform* t = canvas->transform().parent(); t && !inner; t = t->parent()) {
+            for (auto& cp : t->object().components()) {
+                const Component* c = cp.get();
+                if (!c->alive() || !c->enabled()) continue;
+                if (typeid(*c) == typeid(Canvas)) inner = true;
+                else if (typeid(*c) == typeid(CanvasGroup)) alpha *= std::clamp(static_cast<const CanvasGroup*>(c)->alpha, 0.0f, 1.0f);
+            }
+        }
+        if (!inner && !canvas->object().destroyed())
+            collect_object(canvas->object(), nullptr, 1, {{0, 0}, {1, 1}, screen_}, alpha);
+    }
     // Within a canvas the hierarchy order stands; canvases stack by sortingOrder, then scene order.
     if (canvases_.size() > 1)
         std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
@@ -74,6 +88,28 @@ void UiSystem::collect() {
                    std::pair(b.canvas->sortingOrder, canvas_rank(b.canvas));
         });
     for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].object] = i;
+    warn_outside_canvases();
+}
+
+// A widget with no canvas above it is not shown: said once for each, as the scene is built.
+void UiSystem::warn_outside_canvases() {
+    auto check = [&](const auto& widgets) {
+        for (const Component* w : widgets) {
+            if (index_.count(&w->object())) continue;
+            bool held = false;
+            for (const Transform* t = &w->transform(); t && !held; t = t->parent())
+                if (const Canvas* c = t->object().get_component<Canvas>(); c && c->enabled()) held = true;
+            if (!held)
+                warn_once(*w, std::string(w->type_name()) + " on '" + w->object().path() +
+                                  "' has no Canvas above it; it is not shown and takes no input");
+        }
+    };
+    check(engine_.enabled_set<Button>().items());
+    check(engine_.enabled_set<Slider>().items());
+    check(engine_.enabled_set<Scrollbar>().items());
+    check(engine_.enabled_set<Dropdown>().items());
+    check(engine_.enabled_set<Image>().items());
+    check(engine_.enabled_set<Text>().items());
 }
 
 size_t UiSystem::canvas_rank(const Canvas* c) const {
@@ -128,11 +164,7 @@ void UiSystem::collect_object(SceneObject& obj, Canvas* canvas, float scale, con
                  parent.scale * rt->localScale, size};
     }
     if (any) {
-        if (!canvas) {
-            Component* w = e.widget() ? e.widget() : e.image ? static_cast<Component*>(e.image) : e.text;
-            warn_once(*w, std::string(w->type_name()) + " on '" + obj.path() +
-                              "' has no Canvas above it; it is not shown and takes no input");
-        } else {
+        {
             e.canvas = canvas;
             e.scale = scale;
             e.frame = frame;

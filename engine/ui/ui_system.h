@@ -94,6 +94,7 @@ private:
     size_t canvas_rank(const Canvas* c) const;
     void collect_object(SceneObject& obj, Canvas* canvas, float scale, const ui::RectFrame& parent, float alpha);
     void warn_once(const Component& c, const std::string& text);
+    void warn_outside_canvases();
     void handle_script_event(const WidgetEvent& e);
     // Where on the screen a scripted event for `path` presses; nullopt, with the reason, when the
     // widget (or the drop-down entry) is not on the screen.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/component_set.h"
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -70,6 +71,25 @@ float Canvas::scale_factor(Vec2 size) const {
 }
 
 Vec4 RectTransform::canvas_rect() const { return ui::frame_of(object(), ui::screen_size()).rect(); }
+
+// The UI system walks these sets, not the scene: its cost follows the size of the UI.
+void Canvas::on_enable() { set_of(*this).add(*this); }
+void Canvas::on_disable() { set_of(*this).remove(*this); }
+void Text::on_enable() { set_of(*this).add(*this); }
+void Text::on_disable() { set_of(*this).remove(*this); }
+void Image::on_enable() { set_of(*this).add(*this); }
+void Image::on_disable() { set_of(*this).remove(*this); }
+void Button::on_enable() { set_of(*this).add(*this); }
+void Button::on_disable() {
+    cancel_presses();
+    set_of(*this).remove(*this);
+}
+void Slider::on_enable() { set_of(*this).add(*this); }
+void Slider::on_disable() { set_of(*this).remove(*this); }
+void Scrollbar::on_enable() { set_of(*this).add(*this); }
+void Scrollbar::on_disable() { set_of(*this).remove(*this); }
+void Dropdown::on_enable() { set_of(*this).add(*this); }
+void Dropdown::on_disable() { set_of(*this).remove(*this); }
 
 ENGINE_REGISTER_COMPONENT(Canvas) {
     type.field("referenceResolution", &Canvas::referenceResolution)

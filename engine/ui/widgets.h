@@ -20,6 +20,9 @@ namespace engine {
 class Canvas final : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     // How the reference resolution meets a window of another shape.
     enum class ScreenMatchMode {
         MatchWidthOrHeight,  // between scaling by width and by height, as matchWidthOrHeight says
@@ -69,6 +72,9 @@ public:
 class Text final : public Component {
     ENGINE_COMPONENT(Text)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     std::string text;
     float fontSize = 24;  // canvas units
     Color color{1, 1, 1, 1};
@@ -81,6 +87,9 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 class Image final : public Component {
     ENGINE_COMPONENT(Image)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     Color color{1, 1, 1, 1};
     Asset<Sprite> sprite;
     bool filled = false;
@@ -133,7 +142,8 @@ public:
     void cancel_presses() { holds_ = 0; }
     Color current_color() const;
 
-    void on_disable() override { cancel_presses(); }
+    void on_enable() override;
+    void on_disable() override;
 
 private:
     int holds_ = 0;
@@ -142,6 +152,9 @@ private:
 class Slider final : public Component {
     ENGINE_COMPONENT(Slider)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     float minValue = 0, maxValue = 1;
     bool interactable = true;
     bool wholeNumbers = false;
@@ -169,6 +182,9 @@ private:
 class Scrollbar final : public Component {
     ENGINE_COMPONENT(Scrollbar)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     Ref<RectTransform> content;
     Ref<RectTransform> handleRect;  // optional: laid out by value and size; else the bar draws its own
     bool vertical = false;
@@ -192,6 +208,9 @@ private:
 class Dropdown final : public Component {
     ENGINE_COMPONENT(Dropdown)
 public:
+    // Joins the UI system's set of its kind while enabled (engine/core/component_set.h).
+    void on_enable() override;
+    void on_disable() override;
     std::vector<std::string> options;
     std::vector<WidgetBinding> onValueChanged;  // called with the new index
     bool interactable = true;

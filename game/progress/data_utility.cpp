@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/quality.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "game/common/level_handover.h"
@@ -27,6 +28,10 @@ void data_utility::awake() {
     if (!instance) {
         instance.reset(this);
         object().set_persistent(true);
+        // The stored quality holds from the first frame of the first scene, whichever scene that is:
+        // the menu is not the only way in. An engine put at level 0, the fastest, stays there, as the
+        // menu leaves it.
+        if (engine::Quality::level() != 0) engine::Quality::set_level(quality_value);
     } else {
         engine::Engine::current().destroy_immediate(object());
     }

@@ -1,5 +1,6 @@
 // The executable end to end: options, scene loading, traces.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,9 @@ TEST(Motocourse, EachCommandLineCaseHasItsMessageAndStatus) {
         {"--vehicle 10 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
         {"--vehicle -1 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
         {"--vehicle 9 --headless --scene Demo --frames 1", 0, ""},
+        {"--quality 6 --headless --frames 1", 2, "--quality needs a graphics quality from 0 to 5"},
+        {"--quality 0 --headless --scene Demo --frames 1", 0, ""},
+        {"--stats /tmp/same.jsonl --trace /tmp/same.jsonl --headless --frames 1", 2, "--trace"},
         {"--data /nonexistent/data --headless --frames 1", 2, "no game data (a folder with scenes/) in /nonexistent/data"},
     };
     for (const Case& c : cases) {
@@ -68,6 +72,24 @@ TEST(Motocourse, EachCommandLineCaseHasItsMessageAndStatus) {
         EXPECT_EQ(run_motocourse(c.args, &out), c.status) << c.args << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
     }
+}
+
+// Frame times per scene: every frame of the run in the scene it ran in, with the figures a reader
+// compares, and the run's peak memory.
+TEST(MotocourseOutputs, StatsReportEachScenesFrameTimes) {
+    const std::string stats = temp_path("stats.json");
+    ASSERT_EQ(run_motocourse("--headless --scene Demo --frames 30 --fps 60 --stats " + stats), 0);
+    const auto report = nlohmann::json::parse(read_file(stats));
+    ASSERT_EQ(report["scenes"].size(), 1u) << report.dump();
+    const auto& demo = report["scenes"][0];
+    EXPECT_EQ(demo["scene"], "Demo");
+    EXPECT_EQ(demo["frames"], 30);
+    const double p50 = demo["p50_ms"], p99 = demo["p99_ms"], worst = demo["worst_ms"], mean = demo["mean_ms"];
+    EXPECT_GT(p50, 0);
+    EXPECT_LE(p50, p99);
+    EXPECT_LE(p99, worst);
+    EXPECT_LE(mean, worst);
+    EXPECT_GT(demo["peak_rss_mb"].get<double>(), 1);
 }
 
 TEST(MotocourseOutputs, AFileNamedAsInputAndOutputOrABadWatchTruncatesNothing) {

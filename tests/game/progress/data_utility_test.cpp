@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/quality.h"
 #include "engine/core/scene_object.h"
 #include "support/test_engine.h"
 #include "game/level/game_manager.h"
@@ -137,6 +138,28 @@ TEST(DataUtility, StoreSurvivesSceneLoadsAndTheReloadedCopyGoes) {
     EXPECT_EQ(data_utility::instance.get(), live);
     EXPECT_EQ(live->total_cash, 7000);
     EXPECT_EQ(live->level9, 1);
+}
+
+// A level started directly, not through the menu, is drawn at the store's quality from its first
+// frame; an engine at level 0 stays there, as the menu leaves it; a later scene's copy of the store
+// changes nothing.
+TEST(DataUtility, TheLiveStoreAppliesItsQualityAsItIsMade) {
+    const int before = engine::Quality::level();
+    struct Case {
+        int engine_level, expect;
+    };
+    for (Case c : {Case{5, 1}, Case{3, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.engine_level);
+        testing_support::TestEngine e;
+        engine::Quality::set_level(c.engine_level);
+        ASSERT_TRUE(e->load_scene_now("ProgressStoreTest"));
+        EXPECT_EQ(engine::Quality::level(), c.expect);
+        engine::Quality::set_level(4);  // chosen in the menu
+        e->load_scene("ProgressStoreTest");
+        e.frames(2);
+        EXPECT_EQ(engine::Quality::level(), 4);
+    }
+    engine::Quality::set_level(before);
 }
 
 struct UnlockCase {
