@@ -1,6 +1,7 @@
 #include "engine/core/scene_loader.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -93,6 +94,8 @@ struct Load {
     size_t bytes = 0;
     std::vector<SceneObject*> built;
     std::vector<std::unique_ptr<Json>> docs;
+    // Each file parsed once a load, however many instances place it: its document and its size.
+    std::map<std::filesystem::path, std::pair<const Json*, size_t>> parsed;
     std::vector<std::unique_ptr<Names>> names;
     std::vector<std::unique_ptr<FileContext>> contexts;
     std::vector<PendingFields> pending;
@@ -268,17 +271,25 @@ public:
 
     // Reads and parses a content file, and keeps the document for the values applied at the end.
     static const Json& read(Load& load, const std::filesystem::path& file) {
+        // Every instance of a prefab counts its file again: bound the sum, not only each file.
+        auto count = [&](size_t bytes) {
+            load.bytes += bytes;
+            if (load.bytes > load.limits.max_bytes)
+                throw SceneError(file.string() + ": the load reads more than " + std::to_string(load.limits.max_bytes) +
+                                 " bytes of scene and prefab files, the limit of one scene");
+        };
+        if (auto it = load.parsed.find(file); it != load.parsed.end()) {
+            count(it->second.second);
+            return *it->second.first;
+        }
         std::string text, error;
         if (!read_file_bounded(file, kDataFileLimits.max_bytes, &text, &error))
             throw SceneError(file.string() + ": " + error);
-        // Every instance of a prefab reads its file again: bound the sum, not only each file.
-        load.bytes += text.size();
-        if (load.bytes > load.limits.max_bytes)
-            throw SceneError(file.string() + ": the load reads more than " + std::to_string(load.limits.max_bytes) +
-                             " bytes of scene and prefab files, the limit of one scene");
+        count(text.size());
         auto doc = parse_json_bounded(text, kDataFileLimits, &error);
         if (!doc) throw SceneError(file.string() + ": " + error);
         load.docs.push_back(std::make_unique<Json>(std::move(*doc)));
+        load.parsed[file] = {load.docs.back().get(), text.size()};
         return *load.docs.back();
     }
 

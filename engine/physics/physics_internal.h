@@ -215,6 +215,19 @@ struct WheelCollider::Impl {
     bool probe(float dt);
     // Tyre forces and spin with the load found for this step; the forces go to the bodies.
     void drive(float dt);
+    // What drive's passes share: the tyre's frame on the ground and what its forces move.
+    struct TyreFrame {
+        Vec3 n{0}, contact{0}, app{0}, fwd{0}, side{0}, g{0};
+        float vx = 0, vy = 0;        // the tyre's speed along its roll and across it
+        float m_share = 0, m_x = 0, m_y = 0;
+        float inertia = 0;
+        bool dynamic_body = false;
+    };
+    TyreFrame tyre_frame() const;
+    void tyre_forces(const TyreFrame& f, float dt, float& om, float& fx, float& fy) const;
+    void hold_at_rest(const TyreFrame& f, float dt, float& om, float& fx, float& fy) const;
+    void share_grip(float& fx, float& fy) const;
+    void push_bodies(const TyreFrame& f, float fx, float fy);
     void spin_free(float dt);
 };
 

@@ -172,15 +172,50 @@ bool WheelCollider::Impl::probe(float dt) {
     return true;
 }
 
+// One step of the wheel on the ground: the tyre's frame and the masses it moves, the tyre's forces and
+// the wheel's spin in sub-steps, the hold near rest, the shared grip, then the forces on the bodies.
 void WheelCollider::Impl::drive(float dt) {
-    WheelCollider& w = owner;
+    const TyreFrame f = tyre_frame();
+    float fx = 0, fy = 0;
+    float om = omega;
+    if (load > 1e-3f) {
+        tyre_forces(f, dt, om, fx, fy);
+        hold_at_rest(f, dt, om, fx, fy);
+        share_grip(fx, fy);
+    } else {
+        om += dt * (owner.motorTorque - owner.wheelDampingRate * om) / f.inertia;
+        brake_spin(om, owner.brakeTorque, f.inertia, dt);
+    }
+    omega = om;
+    spin_angle = wrap_degrees_360(spin_angle + omega * dt * 57.2957795f);
+    push_bodies(f, fx, fy);
+
+    grounded = true;
+    was_grounded = true;
+    prev_compression = compression;
+    const float r = owner.radius;
+    hit.point = f.contact;
+    hit.normal = f.n;
+    hit.forwardDir = f.fwd;
+    hit.sidewaysDir = f.side;
+    hit.force = load;
+    hit.forwardSlip = (omega * r - f.vx) / std::max(std::fabs(f.vx), kMinSlipSpeed);
+    hit.sidewaysSlip = std::atan2(f.vy, std::max(std::fabs(f.vx), kMinSlipSpeed));
+    hit.collider = ray.collider;
+}
+
+WheelCollider::Impl::TyreFrame WheelCollider::Impl::tyre_frame() const {
+    const WheelCollider& w = owner;
+    TyreFrame f;
     const float r = w.radius;
-    const float inertia = WheelCollider::spin_inertia(w.mass, r);
-    RigidBody& rb = *body;
-    btRigidBody& body_bt = *rb.impl().body;
-    const Vec3 n = ray.normal;
-    const Vec3 contact = ray.point;
-    const bool dynamic_body = !rb.is_kinematic;
+    f.inertia = WheelCollider::spin_inertia(w.mass, r);
+    const btRigidBody& body_bt = *body->impl().body;
+    f.n = ray.normal;
+    f.contact = ray.point;
+    f.dynamic_body = !body->is_kinematic;
+    const Vec3 n = f.n;
+    const Vec3 contact = f.contact;
+    const bool dynamic_body = f.dynamic_body;
 
     // Tyre frame on the ground.
     const Vec3 steer_fwd = angle_axis(w.steerAngle, up) * (body_rot * kForward);
@@ -188,139 +223,143 @@ void WheelCollider::Impl::drive(float dt) {
     if (glm::length(fwd) < 1e-4f) fwd = glm::cross(body_rot * kRight, n);
     fwd = glm::normalize(fwd);
     const Vec3 side = glm::normalize(glm::cross(n, fwd));
+    f.fwd = fwd;
+    f.side = side;
     // The tyre pushes where it touches (raised by forceAppPointDistance): driving lifts the nose and
     // braking dips it, moving load between the wheels as on a real bike. Slip is measured there.
     const Vec3 com = from_bt(body_bt.getWorldTransform().getOrigin());
     const Vec3 app = contact + up * w.forceAppPointDistance;
+    f.app = app;
     Vec3 v_tyre = from_bt(body_bt.getVelocityInLocalPoint(to_bt(app - com)));
     if (ground && ground->body)
         v_tyre -= from_bt(ground->body->getVelocityInLocalPoint(
             to_bt(contact - from_bt(ground->body->getWorldTransform().getOrigin()))));
-    const float vx = glm::dot(v_tyre, fwd), vy = glm::dot(v_tyre, side);
+    f.vx = glm::dot(v_tyre, fwd);
+    f.vy = glm::dot(v_tyre, side);
 
     // The share of the body this wheel carries, from its load, for the downhill pull; and the mass
     // its tyre moves, from the body's real response at the contact shared with the other wheels on
     // it (they push the same body), so that the tyre never overshoots.
     // The suspension carries the share of gravity along its axis; what the tyre must hold is the
     // rest of that share, across the axis.
-    const Vec3 g = world->gravity;
-    const float g_up = glm::dot(-g, up);
+    f.g = world->gravity;
+    const float g_up = glm::dot(-f.g, up);
     const float body_mass = dynamic_body ? float(1.0 / std::max<btScalar>(body_bt.getInvMass(), 1e-9)) : 1e9f;
     float m_share = g_up > 0.5f ? load / g_up : body_mass * 0.5f;
     m_share = std::clamp(m_share, 1e-3f, body_mass);
+    f.m_share = m_share;
     auto moved_mass = [&](const Vec3& dir) {
         if (!dynamic_body) return m_share;
         const btScalar k = body_bt.computeImpulseDenominator(to_bt(app), to_bt(dir));
         const float m_eff = k > 0 ? float(1 / k) : body_mass;
         return std::clamp(std::min(m_share, m_eff / float(std::max(1, group_size))), 1e-3f, body_mass);
     };
-    const float m_x = moved_mass(fwd), m_y = moved_mass(side);
+    f.m_x = moved_mass(fwd);
+    f.m_y = moved_mass(side);
+    return f;
+}
 
-    float fx = 0, fy = 0;
-    float om = omega;
-    if (load > 1e-3f) {
-        // Tyre and wheel spin in sub-steps. Each is implicit in the slip, with the motor, the brake
-        // and the tyre solved together, so that the stiff curves and a light wheel stay stable: a
-        // brake that the tyre can hold lets the wheel roll at the slip where the tyre carries the
-        // brake's torque, and one it cannot hold locks the wheel until the tyre turns it again.
-        const float h = dt / kSubsteps;
-        float v = vx, vl = vy, sum_x = 0, sum_y = 0;
-        for (int i = 0; i < kSubsteps; ++i) {
-            const float denom = std::max(std::fabs(v), kMinSlipSpeed);
-            const float s = (om * r - v) / denom;
-            const float f0 = sgn(s) * w.forwardFriction.evaluate(s) * load;
-            // One implicit step with the curve's slope k = dF/d(slip); the slip moves by r / denom
-            // per unit of spin and by 1 / denom per unit of ground speed.
-            auto solve = [&](float k, float& d_om, float& f1) {
-                const float c = 1 + k * h / (denom * m_x);
-                const float spin_gain = h * r * k * r / (denom * c);  // tyre torque per unit spin change
-                const float drive_torque = w.motorTorque - w.wheelDampingRate * om - r * f0 / c;
-                const float resist = inertia + h * w.wheelDampingRate + spin_gain;
-                if (om == 0) {
-                    // A locked wheel stays locked while the brake holds what turns it.
-                    d_om = std::fabs(drive_torque) <= w.brakeTorque
-                               ? 0.0f
-                               : h * (drive_torque - sgn(drive_torque) * w.brakeTorque) / resist;
-                } else {
-                    d_om = h * (drive_torque - sgn(om) * w.brakeTorque) / resist;
-                    // The brake stops the wheel; it never turns it the other way.
-                    if (w.brakeTorque > 0 && sgn(om + d_om) != sgn(om)) d_om = -om;
-                }
-                f1 = (f0 + k * r * d_om / denom) / c;
-            };
-            float d_om, f1;
-            solve(std::max(0.0f, load * curve_slope(w.forwardFriction, s)), d_om, f1);
-            // Past the peak the curve is flat or falling, and a tyre sliding with all its grip could
-            // flip the slip past zero within a sub-step; then the curve's chord to zero slip stands
-            // in for its slope, which lands the slip at zero at the most.
-            const float s_new = ((om + d_om) * r - (v + h * f1 / m_x)) / denom;
-            if (s != 0 && sgn(s_new) != sgn(s)) solve(std::max(f0 / s, load * curve_slope(w.forwardFriction, s)), d_om, f1);
-            om += d_om;
-            v += h * f1 / m_x;
-
-            const float dl = std::max(std::fabs(v), kMinSlipSpeed);
-            const float a = std::atan2(vl, dl);
-            float f2 = -sgn(a) * w.sidewaysFriction.evaluate(a) * load;
-            // Slope or chord, whichever is steeper: the sideways slide never flips within a sub-step.
-            const float chord_a = std::fabs(a) > 1e-6f ? std::fabs(f2 / a) : 0.0f;
-            const float ka = std::max(load * curve_slope(w.sidewaysFriction, a), chord_a) * dl / (dl * dl + vl * vl);
-            f2 /= 1 + h * ka / m_y;
-            vl += h * f2 / m_y;
-            sum_x += f1;
-            sum_y += f2;
-        }
-        fx = sum_x / kSubsteps;
-        fy = sum_y / kSubsteps;
-
-        // Near rest the tyre holds: it stops the sideways motion and carries its share of the
-        // downhill pull, so a parked bike does not creep. A braked wheel holds along its roll too.
-        const float speed = std::max(std::fabs(vx), std::fabs(vy));
-        const float hold = std::clamp(1 - speed / kHoldSpeed, 0.0f, 1.0f);
-        if (hold > 0 && dynamic_body) {
-            const Vec3 g_across = g - up * glm::dot(g, up);
-            const float peak_y = curve_peak(w.sidewaysFriction) * load;
-            const float hold_y = std::clamp(-(kHoldGain * m_y * vy / dt + m_share * glm::dot(g_across, side)), -peak_y, peak_y);
-            fy = hold * hold_y + (1 - hold) * fy;
-            if (w.brakeTorque > 0 && std::fabs(om * r) < kHoldSpeed) {
-                const float peak_x = std::min(curve_peak(w.forwardFriction) * load, w.brakeTorque / r);
-                const float hold_x = std::clamp(-(kHoldGain * m_x * vx / dt + m_share * glm::dot(g_across, fwd)), -peak_x, peak_x);
-                fx = hold * hold_x + (1 - hold) * fx;
-                if (hold >= 1) om = 0;
+// Tyre and wheel spin in sub-steps. Each is implicit in the slip, with the motor, the brake and the
+// tyre solved together, so that the stiff curves and a light wheel stay stable: a brake that the tyre
+// can hold lets the wheel roll at the slip where the tyre carries the brake's torque, and one it
+// cannot hold locks the wheel until the tyre turns it again.
+void WheelCollider::Impl::tyre_forces(const TyreFrame& f, float dt, float& om, float& fx, float& fy) const {
+    const WheelCollider& w = owner;
+    const float r = w.radius;
+    const float inertia = f.inertia;
+    const float vx = f.vx, vy = f.vy, m_x = f.m_x, m_y = f.m_y;
+    const float h = dt / kSubsteps;
+    float v = vx, vl = vy, sum_x = 0, sum_y = 0;
+    for (int i = 0; i < kSubsteps; ++i) {
+        const float denom = std::max(std::fabs(v), kMinSlipSpeed);
+        const float s = (om * r - v) / denom;
+        const float f0 = sgn(s) * w.forwardFriction.evaluate(s) * load;
+        // One implicit step with the curve's slope k = dF/d(slip); the slip moves by r / denom
+        // per unit of spin and by 1 / denom per unit of ground speed.
+        auto solve = [&](float k, float& d_om, float& f1) {
+            const float c = 1 + k * h / (denom * m_x);
+            const float spin_gain = h * r * k * r / (denom * c);  // tyre torque per unit spin change
+            const float drive_torque = w.motorTorque - w.wheelDampingRate * om - r * f0 / c;
+            const float resist = inertia + h * w.wheelDampingRate + spin_gain;
+            if (om == 0) {
+                // A locked wheel stays locked while the brake holds what turns it.
+                d_om = std::fabs(drive_torque) <= w.brakeTorque
+                           ? 0.0f
+                           : h * (drive_torque - sgn(drive_torque) * w.brakeTorque) / resist;
+            } else {
+                d_om = h * (drive_torque - sgn(om) * w.brakeTorque) / resist;
+                // The brake stops the wheel; it never turns it the other way.
+                if (w.brakeTorque > 0 && sgn(om + d_om) != sgn(om)) d_om = -om;
             }
-        }
-        // Both directions share one grip.
-        const float peak = std::max(curve_peak(w.forwardFriction), curve_peak(w.sidewaysFriction)) * load;
-        const float total = std::sqrt(fx * fx + fy * fy);
-        if (total > peak && total > 0) {
-            fx *= peak / total;
-            fy *= peak / total;
-        }
-    } else {
-        om += dt * (w.motorTorque - w.wheelDampingRate * om) / inertia;
-        brake_spin(om, w.brakeTorque, inertia, dt);
-    }
-    omega = om;
-    spin_angle = wrap_degrees_360(spin_angle + omega * dt * 57.2957795f);
+            f1 = (f0 + k * r * d_om / denom) / c;
+        };
+        float d_om, f1;
+        solve(std::max(0.0f, load * curve_slope(w.forwardFriction, s)), d_om, f1);
+        // Past the peak the curve is flat or falling, and a tyre sliding with all its grip could
+        // flip the slip past zero within a sub-step; then the curve's chord to zero slip stands
+        // in for its slope, which lands the slip at zero at the most.
+        const float s_new = ((om + d_om) * r - (v + h * f1 / m_x)) / denom;
+        if (s != 0 && sgn(s_new) != sgn(s)) solve(std::max(f0 / s, load * curve_slope(w.forwardFriction, s)), d_om, f1);
+        om += d_om;
+        v += h * f1 / m_x;
 
-    if (dynamic_body) {
-        const Vec3 tyre = fwd * fx + side * fy;
-        rb.add_force_at_position(up * load, contact);
-        rb.add_force_at_position(tyre, app);
-        if (ground && ground->body && !ground->owner.is_kinematic)
-            ground->owner.add_force_at_position(-(up * load + tyre), contact);
+        const float dl = std::max(std::fabs(v), kMinSlipSpeed);
+        const float a = std::atan2(vl, dl);
+        float f2 = -sgn(a) * w.sidewaysFriction.evaluate(a) * load;
+        // Slope or chord, whichever is steeper: the sideways slide never flips within a sub-step.
+        const float chord_a = std::fabs(a) > 1e-6f ? std::fabs(f2 / a) : 0.0f;
+        const float ka = std::max(load * curve_slope(w.sidewaysFriction, a), chord_a) * dl / (dl * dl + vl * vl);
+        f2 /= 1 + h * ka / m_y;
+        vl += h * f2 / m_y;
+        sum_x += f1;
+        sum_y += f2;
     }
+    fx = sum_x / kSubsteps;
+    fy = sum_y / kSubsteps;
+}
 
-    grounded = true;
-    was_grounded = true;
-    prev_compression = compression;
-    hit.point = contact;
-    hit.normal = n;
-    hit.forwardDir = fwd;
-    hit.sidewaysDir = side;
-    hit.force = load;
-    hit.forwardSlip = (omega * r - vx) / std::max(std::fabs(vx), kMinSlipSpeed);
-    hit.sidewaysSlip = std::atan2(vy, std::max(std::fabs(vx), kMinSlipSpeed));
-    hit.collider = ray.collider;
+// Near rest the tyre holds: it stops the sideways motion and carries its share of the downhill pull,
+// so a parked bike does not creep. A braked wheel holds along its roll too.
+void WheelCollider::Impl::hold_at_rest(const TyreFrame& f, float dt, float& om, float& fx, float& fy) const {
+    const WheelCollider& w = owner;
+    const float r = w.radius;
+    const float vx = f.vx, vy = f.vy, m_x = f.m_x, m_y = f.m_y, m_share = f.m_share;
+    const bool dynamic_body = f.dynamic_body;
+    const Vec3 g = f.g, fwd = f.fwd, side = f.side;
+    const float speed = std::max(std::fabs(vx), std::fabs(vy));
+    const float hold = std::clamp(1 - speed / kHoldSpeed, 0.0f, 1.0f);
+    if (hold > 0 && dynamic_body) {
+        const Vec3 g_across = g - up * glm::dot(g, up);
+        const float peak_y = curve_peak(w.sidewaysFriction) * load;
+        const float hold_y = std::clamp(-(kHoldGain * m_y * vy / dt + m_share * glm::dot(g_across, side)), -peak_y, peak_y);
+        fy = hold * hold_y + (1 - hold) * fy;
+        if (w.brakeTorque > 0 && std::fabs(om * r) < kHoldSpeed) {
+            const float peak_x = std::min(curve_peak(w.forwardFriction) * load, w.brakeTorque / r);
+            const float hold_x = std::clamp(-(kHoldGain * m_x * vx / dt + m_share * glm::dot(g_across, fwd)), -peak_x, peak_x);
+            fx = hold * hold_x + (1 - hold) * fx;
+            if (hold >= 1) om = 0;
+        }
+    }
+}
+
+// Both directions share one grip.
+void WheelCollider::Impl::share_grip(float& fx, float& fy) const {
+    const WheelCollider& w = owner;
+    const float peak = std::max(curve_peak(w.forwardFriction), curve_peak(w.sidewaysFriction)) * load;
+    const float total = std::sqrt(fx * fx + fy * fy);
+    if (total > peak && total > 0) {
+        fx *= peak / total;
+        fy *= peak / total;
+    }
+}
+
+void WheelCollider::Impl::push_bodies(const TyreFrame& f, float fx, float fy) {
+    if (!f.dynamic_body) return;
+    const Vec3 tyre = f.fwd * fx + f.side * fy;
+    body->add_force_at_position(up * load, f.contact);
+    body->add_force_at_position(tyre, f.app);
+    if (ground && ground->body && !ground->owner.is_kinematic)
+        ground->owner.add_force_at_position(-(up * load + tyre), f.contact);
 }
 
 namespace {
