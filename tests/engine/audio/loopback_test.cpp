@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/devices.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "support/test_engine.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         setenv("ALSOFT_DRIVERS", "null", 0);
         auto sys = AudioSystem::loopback(kRate, 1);
-        ASSERT_EQ(sys->output(), AudioSystem::Output::Loopback);
+        REQUIRE_DEVICE(sys->output() == AudioSystem::Output::Loopback, "loopback audio device");
         audio = static_cast<AudioSystem*>(&e->add_subsystem(std::move(sys)));
     }
     AudioSource& source(std::shared_ptr<AudioClip> clip, bool loop = true) {

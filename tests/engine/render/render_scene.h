@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/devices.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/window.h"
@@ -130,6 +131,6 @@ inline void ground(Engine& e, Color c = {0.35f, 0.6f, 0.3f, 1}) {
 }
 
 // Xvfb and Mesa come with scripts/setup; without them these tests fail rather than pass unseen.
-#define REQUIRE_WINDOW(w) ASSERT_TRUE((w).ok()) << "no virtual display (Xvfb) or no OpenGL 3.3"
+#define REQUIRE_WINDOW(w) REQUIRE_DEVICE((w).ok(), "virtual display (Xvfb) with OpenGL 3.3")
 
 }  // namespace render_test

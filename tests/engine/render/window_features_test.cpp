@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/devices.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/platform/desktop_config.h"
@@ -153,7 +154,7 @@ TEST(ScreenshotCapture, EachPressOfKSavesANewFileAndNeverOverwrites) {
 
 TEST(Display, TheProgramsWindowFitsTheScreenAndNoDisplayIsSaidPlainly) {
     testing_support::VirtualDisplay display(1600, 900);
-    ASSERT_TRUE(display.ok());
+    REQUIRE_DEVICE(display.ok(), "virtual display (Xvfb)");
     // The first start: 80% of the screen, 16:9.
     std::string shot = testing_support::temp_path("last_frame.png");
     std::string out;
@@ -199,7 +200,7 @@ TEST(Display, TheProgramsWindowFitsTheScreenAndNoDisplayIsSaidPlainly) {
 }  // namespace
 TEST(Display, TheWindowComesBackWhereAndAsThePlayerLeftIt) {
     testing_support::VirtualDisplay display(1280, 720);
-    ASSERT_TRUE(display.ok());
+    REQUIRE_DEVICE(display.ok(), "virtual display (Xvfb)");
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     const std::filesystem::path settings = testing_support::temp_path("user") + "/config/motocourse/settings.json";
     std::filesystem::remove(settings);

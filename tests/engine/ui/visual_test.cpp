@@ -9,6 +9,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "support/devices.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/render/render_scene.h"
@@ -81,7 +82,7 @@ class UiWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         auto window = display.ok() ? engine::Window::open(*e, "ui", 1280, 720) : nullptr;
-        if (!window) GTEST_SKIP() << "no display";
+        REQUIRE_DEVICE(window, "virtual display (Xvfb) with OpenGL 3.3");
         window->set_vsync(false);
         engine::Window& w = *window;
         e->add_subsystem(std::move(window));

@@ -51,17 +51,20 @@ TEST_F(Store, StepsThroughTheBikesWithinTheShowroom) {
     EXPECT_TRUE(shown("Canvas/Next"));
 }
 
-TEST_F(Store, EnteringOnALaterBikeShowsTheWayBack) {
-    open([](game::data_utility& s) { s.current_vehicle = 3; });
-    EXPECT_EQ(Store_Manager::current_vehicle_no, 3);
-    EXPECT_TRUE(shown("Canvas/Previous"));
-    EXPECT_TRUE(shown("Canvas/Next"));
-}
-
-TEST_F(Store, EnteringOnTheLastBikeShowsNoWayOn) {
-    open([](game::data_utility& s) { s.current_vehicle = 9; });
-    EXPECT_FALSE(shown("Canvas/Next"));
-    EXPECT_TRUE(shown("Canvas/Previous"));
+// The arrows show the way there is from the bike the player enters on.
+TEST_F(Store, EnteringOnABikeShowsTheArrowsThatLeadSomewhere) {
+    struct Case {
+        int vehicle;
+        bool previous, next;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{3, true, true}, Case{9, true, false}}) {
+        SCOPED_TRACE(c.vehicle);
+        if (auto* old = e->find_by_path("data_utility")) e->destroy_immediate(*old);
+        open([&](game::data_utility& s) { s.current_vehicle = c.vehicle; });
+        EXPECT_EQ(Store_Manager::current_vehicle_no, c.vehicle);
+        EXPECT_EQ(shown("Canvas/Previous"), c.previous);
+        EXPECT_EQ(shown("Canvas/Next"), c.next);
+    }
 }
 
 TEST_F(Store, ShowcaseCameraGlidesToTheBikeOnShow) {

@@ -218,6 +218,7 @@ struct RewardCase {
     const char* scene;
     int cash;
     const char* next;
+    int unlocks;  // the level it opens, 0 for none
 };
 
 class Completion : public ::testing::TestWithParam<RewardCase> {};
@@ -229,11 +230,14 @@ TEST_P(Completion, UnlocksTheNextLevelAndPaysItsCash) {
     Level level(o);
     level.begin();
     level.store().total_cash = 100;
+    // Every level still shut, so that the one opened shows.
+    for (int n = 2; n <= 12; ++n) *level.store().level_flag(n) = 0;
     LogCapture log;
     level.gm().current_Status = GameStatus::Game_Complete;
     level.frames(1);
     EXPECT_EQ(level.gm().current_Status, GameStatus::Halt);
     EXPECT_EQ(level.store().total_cash, 100 + c.cash);
+    for (int n = 2; n <= 12; ++n) EXPECT_EQ(*level.store().level_flag(n), n == c.unlocks ? 1 : 0) << "level " << n;
     EXPECT_EQ(Game_Manager::next_level, c.next);
     EXPECT_TRUE(Game_Manager::isLoadingADShow);
     EXPECT_TRUE(level.shown("Canvas/Complete"));
@@ -247,9 +251,9 @@ TEST_P(Completion, UnlocksTheNextLevelAndPaysItsCash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewards, Completion,
-                         ::testing::Values(RewardCase{"Level1", 5000, "Level2"}, RewardCase{"Level3", 12000, "Level4"},
-                                           RewardCase{"Level9", 35000, "Level10"},
-                                           RewardCase{"Level10", 0, "Level11"}, RewardCase{"Level12", 0, ""}),
+                         ::testing::Values(RewardCase{"Level1", 5000, "Level2", 2}, RewardCase{"Level3", 12000, "Level4", 4},
+                                           RewardCase{"Level9", 35000, "Level10", 10},
+                                           RewardCase{"Level10", 0, "Level11", 11}, RewardCase{"Level12", 0, "", 0}),
                          [](const auto& info) { return std::string(info.param.scene); });
 
 TEST(Completion, TheRewardStopsAtTheLargestBalance) {
@@ -261,16 +265,6 @@ TEST(Completion, TheRewardStopsAtTheLargestBalance) {
     level.gm().current_Status = GameStatus::Game_Complete;
     level.frames(1);
     EXPECT_EQ(level.store().total_cash, std::numeric_limits<int32_t>::max());
-}
-
-TEST(Completion, UnlocksLevel4ForLevel3) {
-    LevelOptions o;
-    o.scene = "Level3";
-    Level level(o);
-    level.begin();
-    level.gm().current_Status = GameStatus::Game_Complete;
-    level.frames(1);
-    EXPECT_EQ(level.store().level4, 1);
 }
 
 TEST(Completion, WithoutAProgressStoreTheRewardStepReportsTheMissingStore) {
@@ -318,6 +312,7 @@ TEST(LevelHandOver, ScenesCannotSetTheClassWideValues) {
     ASSERT_NE(f, nullptr);
     Level level;
     Game_Manager::next_level = "Level5";
+    Game_Manager::isLevelShow = Game_Manager::isLoadingADShow = Game_Manager::isPause = false;
     EXPECT_EQ(f->write(level.gm()), "Level5");
 
     namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/devices.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_world.h"
@@ -80,7 +81,7 @@ TEST(HudLayout, NoWidgetCoversAnotherAndAllStayOnTheScreenFrom4To3To21To9) {
                             "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
     testing_support::VirtualDisplay display(2560, 1200);
-    ASSERT_TRUE(display.ok()) << "no virtual display (Xvfb)";
+    REQUIRE_DEVICE(display.ok(), "virtual display (Xvfb)");
     struct SettingsBack {
         ~SettingsBack() { game::settings::set_play({}); }
     } back;
@@ -90,7 +91,7 @@ TEST(HudLayout, NoWidgetCoversAnotherAndAllStayOnTheScreenFrom4To3To21To9) {
     // One window, resized as a player would: the HUD follows the window's size every frame.
     testing_support::TestEngine e;
     auto window = engine::Window::open(e.get(), "hud", 1280, 720);
-    ASSERT_TRUE(window) << "no OpenGL 3.3 window";
+    REQUIRE_DEVICE(window, "OpenGL 3.3 window");
     engine::Window& w = *window;
     w.set_vsync(false);
     e->add_subsystem(std::move(window));

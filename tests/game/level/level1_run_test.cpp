@@ -1,6 +1,6 @@
-// End to end: motocourse plays Level1 headless from an input script. The bike starts at
-// "StartCheckPoint", rides through the first checkpoint, drops off the course onto the world's floor,
-// takes the respawn offer, rides on from the checkpoint to the finish, and the level pays and unlocks.
+// End to end: motocourse plays Level1 and the timed test level headless, from the command line (the
+// ride through a checkpoint, a fall and the finish is in the scene tests, driven by what the level
+// shows).
 
 #include <gtest/gtest.h>
 
@@ -19,63 +19,8 @@ using testing_support::watch_frames;
 
 const char* kStatus = "Game_Manager:Game_Manager.current_Status";
 const char* kSpawn = "RedBike:BikeControl.spawn_point";
-const char* kCash = "data_utility:data_utility.total_cash";
-const char* kUnlock = "data_utility:data_utility.level2";
-const char* kNext = "Game_Manager:Game_Manager.next_level";
 
 }  // namespace
-
-TEST(Level1Run, FallRespawnAndFinish) {
-    const std::string script = testing_support::temp_path("level1_script.json");
-    const std::string trace = testing_support::temp_path("level1_trace.jsonl");
-    std::ofstream(script) << R"({"events": [
-        {"frame": 30, "axis": "Vertical", "value": 1.0},
-        {"frame": 262, "axis": "Horizontal", "value": 1.0},
-        {"frame": 380, "axis": "Horizontal", "value": 0.0},
-        {"frame": 380, "axis": "Vertical", "value": 0.0},
-        {"frame": 600, "click": "Canvas/FailedDialog/Box/Respawn"},
-        {"frame": 620, "axis": "Vertical", "value": 1.0}
-    ]})";
-    std::string out;
-    std::ostringstream args;
-    args << "--headless --scene Level1 --fps 60 --frames 2400 --input " << script << " --trace " << trace
-         << " --watch " << kStatus << " --watch " << kSpawn << " --watch " << kCash << " --watch " << kUnlock
-         << " --watch " << kNext;
-    ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
-    auto t = read_trace(trace);
-
-    // Placed at the start, then the first checkpoint takes over as the respawn point.
-    auto at_start = watch_frames(t, kSpawn, "StartCheckPoint");
-    ASSERT_FALSE(at_start.empty());
-    auto at_cp1 = watch_frames(t, kSpawn, "CheckPoint1/Marker");
-    ASSERT_FALSE(at_cp1.empty());
-    EXPECT_GT(at_cp1[0], at_start[0]);
-
-    // Off the course: one offer (Game_Revive), whatever the bike keeps asking; taken at frame 600.
-    auto revive = watch_frames(t, kStatus, 4);
-    ASSERT_EQ(revive.size(), 1u);
-    EXPECT_LT(revive[0], 600);
-    auto play_again = watch_frames(t, kStatus, 0);
-    ASSERT_GE(play_again.size(), 2u);
-    EXPECT_EQ(play_again[1], 600);
-    EXPECT_GE(first_log(t, "111"), revive[0]);
-
-    // The finish: completion, the interstitial log line, the unlock and the cash.
-    // (Game_Complete itself lives for less than a frame: the watch sees the Halt that follows.)
-    auto halt = watch_frames(t, kStatus, 5);
-    long long cg = first_log(t, "cg");
-    ASSERT_GT(cg, 600) << "the bike did not reach the finish";
-    ASSERT_EQ(halt.size(), 1u);
-    EXPECT_EQ(halt[0], cg);
-    auto paid = watch_frames(t, kCash, 5000);
-    ASSERT_EQ(paid.size(), 1u);
-    EXPECT_EQ(paid[0], cg);
-    EXPECT_EQ(watch_frames(t, kUnlock, 1).size(), 1u);  // open from the start, and it stays so
-    EXPECT_EQ(watch_frames(t, kNext, "Level2").size(), 1u);
-    // The game's debug lines are in the trace, not in the player's terminal.
-    EXPECT_EQ(out.find("111"), std::string::npos) << out;
-    EXPECT_EQ(out.find("cg"), std::string::npos) << out;
-}
 
 TEST(Level1Run, TheVehicleOptionPicksTheStoreBike) {
     const char* names[] = {"RedBike", "YellowBike", "GreenBike", "BlueBike", "HammerGrey",
@@ -160,4 +105,7 @@ TEST(Level1Run, TheReviveVideoReportRespawnsTheBikeAndReArms) {
     EXPECT_TRUE(watch_frames(t, label, "Loading.").empty());
     EXPECT_TRUE(watch_frames(t, label, "Video Not Found!").empty());
     EXPECT_EQ(watch_frames(t, armed, true).back(), 460 + 50);
+    // The game's debug lines ("111" as the offer opens) are in the trace, not in the player's terminal.
+    EXPECT_GE(first_log(t, "111"), 0);
+    EXPECT_EQ(out.find("111"), std::string::npos) << out;
 }

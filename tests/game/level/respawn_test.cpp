@@ -319,14 +319,15 @@ TEST(Switches, SteeringModeCycle) {
     }
 }
 
-TEST(Switches, CameraCycleSelectsViews1230) {
+// The camera button steps the vehicle in play to its next view (the cycle itself is the camera
+// set's own).
+TEST(Switches, TheCameraButtonStepsTheVehicleInPlayToItsNextView) {
     Level level;
     level.begin();
     auto& config = *level.vehicle->get_component<game::VehicleCameraConfig>();
-    for (int expected : {1, 2, 3, 0, 1}) {
-        level.gm().switch_Camera();
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(config.all_cameras[i]->enabled(), i == expected) << expected;
-    }
+    ASSERT_EQ(config.current_camera(), 0);
+    level.gm().switch_Camera();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(config.all_cameras[i]->enabled(), i == 1) << i;
 }
 
 TEST(FadePanel, RunsOutAfter50FramesAndFailsTheLevel) {

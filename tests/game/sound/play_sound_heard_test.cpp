@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/devices.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
@@ -30,7 +31,7 @@ std::shared_ptr<engine::AudioClip> tone() {
 TEST(PlaySoundHeard, ClicksAreHeardOnlyWithSoundOn) {
     testing_support::TestEngine e;
     auto& audio = static_cast<engine::AudioSystem&>(e->add_subsystem(engine::AudioSystem::loopback()));
-    if (audio.output() != engine::AudioSystem::Output::Loopback) GTEST_SKIP() << "no loopback device";
+    REQUIRE_DEVICE(audio.output() == engine::AudioSystem::Output::Loopback, "loopback audio device");
     auto& store = e->create_object("Store").add_component<game::data_utility>();
     auto& cam_obj = e->create_object("Camera");
     cam_obj.set_tag("MainCamera");

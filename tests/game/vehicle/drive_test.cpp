@@ -272,13 +272,23 @@ TEST(Pose, LeanHandlebarAndWheelieFollowTheDriveState) {
     b.steerAmount = 0.5f;
     b.speed = 100;
     r.set_speed(100);
+    const engine::Quat rest = r.handlebar->local_rotation();
     step(*e);
     const float dt = 0.02f;
-    EXPECT_NEAR(b.steer2, game::AngleLerp(0, -0.5f * 30, 10 * dt), 1e-4);
-    EXPECT_NEAR(b.MotorRotation, game::AngleLerp(0, b.steer2 * 1.5f, 5 * dt), 1e-4);
-    const engine::Quat bar = b.SteerRotation * game::Euler(0, r.front().steerAngle, 0);
-    EXPECT_NEAR(std::abs(glm::dot(r.handlebar->local_rotation(), bar)), 1, 1e-5);
-    EXPECT_NEAR(std::abs(glm::dot(r.body->local_rotation(), b.deltaRotation1)), 1, 1e-5);
+    // Half lock at 100: the wheel turns 4.5 degrees (9 at full lock), and in one 0.02 s step the
+    // visible steering goes a fifth of the way to -15 degrees (half of 30) and the lean a tenth of the
+    // way to 1.5 times that.
+    EXPECT_NEAR(r.front().steerAngle, 4.5f, 1e-3);
+    EXPECT_NEAR(b.steer2, -3.0f, 1e-3);
+    EXPECT_NEAR(b.MotorRotation, -0.45f, 1e-3);
+    // What the rider sees: the handlebar turned 4.5 degrees about its own raked axis, the body rolled
+    // 0.45 degrees to the side of the lean.
+    const engine::Quat bar = glm::inverse(rest) * r.handlebar->local_rotation();
+    EXPECT_NEAR(glm::degrees(glm::angle(bar)), 4.5f, 1e-2);
+    EXPECT_NEAR(std::abs(glm::axis(bar).y), 1, 1e-3);
+    const engine::Quat body = r.body->local_rotation();
+    EXPECT_NEAR(glm::degrees(glm::angle(body)), 0.45f, 1e-2);
+    EXPECT_NEAR(glm::axis(body).z, -1, 1e-2);
 
     // A wheelie climbs at speedWheelie / (speed / 50) while boosting and sinks faster without.
     b.shifting = true;

@@ -1,0 +1,96 @@
+// End to end: Level1 as the program starts it, ridden with the player's keys and driven by what the
+// level shows. The bike rides from "StartCheckPoint" through the first checkpoint, turns off the
+// course and falls onto the world's floor, takes the respawn offer by a tap on RESPAWN once the offer
+// is up, rides on from that checkpoint through the finish, and the level pays and unlocks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/physics/rigid_body.h"
+#include "game/level/game_manager.h"
+#include "game/vehicle/bike_control.h"
+#include "scene_game.h"
+#include "support/trace_lines.h"
+
+using scene_testing::SceneGame;
+using testing_support::first_log;
+using testing_support::read_trace;
+using testing_support::watch_frames;
+
+namespace {
+
+const char* kStatus = "Game_Manager:Game_Manager.current_Status";
+const char* kSpawn = "RedBike:BikeControl.spawn_point";
+const char* kCash = "data_utility:data_utility.total_cash";
+const char* kUnlock = "data_utility:data_utility.level2";
+const char* kNext = "Game_Manager:Game_Manager.next_level";
+
+TEST(Level1Run, CheckpointFallRespawnAndFinish) {
+    const std::string trace = testing_support::temp_path("level1_ride.jsonl");
+    SceneGame g("Level1", {}, {1280, 720},
+                {"--trace", trace, "--watch", kStatus, "--watch", kSpawn, "--watch", kCash, "--watch", kUnlock,
+                 "--watch", kNext});
+    auto& gm = *g.e().find_object_of_type<game::Game_Manager>();
+    auto axis = [&](const char* name, float value) {
+        g.input([name, value](engine::Input& in) { in.set_axis_override(name, value); });
+    };
+    auto status = [&] { return gm.current_Status; };
+    ASSERT_TRUE(g.frames_until([&] { return gm.current_car.get() != nullptr; }, 60));
+    auto& bike = *gm.current_car->get_component<game::BikeControl>();
+    auto& checkpoint = g.at("CheckPoint1/Marker").transform();
+
+    // Full throttle until the first checkpoint is the respawn point.
+    axis("Vertical", 1);
+    ASSERT_TRUE(g.frames_until([&] { return bike.spawn_point.get() == &checkpoint; }, 20 * 60))
+        << "the bike never passed CheckPoint1";
+    ASSERT_EQ(status(), game::GameStatus::Game_Play);
+    // Hard right, off the deck, until the offer is up.
+    axis("Horizontal", 1);
+    ASSERT_TRUE(g.frames_until([&] { return status() == game::GameStatus::Game_Revive; }, 20 * 60))
+        << "the bike never fell off the course";
+    axis("Horizontal", 0);
+    axis("Vertical", 0);
+    g.await("Canvas/FailedDialog/Box/Respawn");
+    g.tap("Canvas/FailedDialog/Box/Respawn");
+    EXPECT_EQ(status(), game::GameStatus::Game_Play);
+    EXPECT_LT(glm::distance(bike.transform().position(), checkpoint.position()), 0.5f);
+    const long long respawned = g.e().frame_count();
+
+    // On from the checkpoint to the finish.
+    g.frames(20);
+    axis("Vertical", 1);
+    ASSERT_TRUE(g.frames_until([&] { return status() == game::GameStatus::Halt; }, 30 * 60))
+        << "the bike did not reach the finish";
+    g.frames(10);
+    ASSERT_TRUE(g.finish_trace());
+    auto t = read_trace(trace);
+
+    // The trace tells the same story in order: start, checkpoint, one offer, play again, the finish.
+    auto at_start = watch_frames(t, kSpawn, "StartCheckPoint");
+    auto at_cp1 = watch_frames(t, kSpawn, "CheckPoint1/Marker");
+    auto revive = watch_frames(t, kStatus, 4);
+    auto play = watch_frames(t, kStatus, 0);
+    ASSERT_EQ(at_start.size(), 1u);
+    ASSERT_EQ(at_cp1.size(), 1u);
+    ASSERT_EQ(revive.size(), 1u) << "one offer, whatever the bike keeps asking";
+    EXPECT_LT(at_start[0], at_cp1[0]);
+    EXPECT_LT(at_cp1[0], revive[0]) << "the checkpoint is passed before the fall";
+    EXPECT_GE(first_log(t, "111"), revive[0]);
+    ASSERT_GE(play.size(), 2u);
+    EXPECT_GT(play.back(), revive[0]);
+    EXPECT_LE(play.back(), respawned);
+
+    // The finish: completion, the interstitial log line, the unlock and the cash, once each.
+    // (Game_Complete itself lives for less than a frame: the watch sees the Halt that follows.)
+    auto halt = watch_frames(t, kStatus, 5);
+    const long long cg = first_log(t, "cg");
+    ASSERT_GT(cg, respawned);
+    ASSERT_EQ(halt.size(), 1u);
+    EXPECT_EQ(halt[0], cg);
+    EXPECT_EQ(watch_frames(t, kCash, 5000), std::vector<long long>{cg});
+    EXPECT_EQ(watch_frames(t, kUnlock, 1).size(), 1u);  // open from the start, and it stays so
+    EXPECT_EQ(watch_frames(t, kNext, "Level2").size(), 1u);
+}
+
+}  // namespace
