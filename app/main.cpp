@@ -14,6 +14,7 @@
 #include "engine/platform/user_folders.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "game/records/ghost_switch.h"
 #include "game/records/record_book.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     if (auto status = app::start_game(engine, options, running)) return *status;
     // The player's personal bests, replays and ghosts, read before the first frame of a level.
     game::records::RecordBook::user().attach(engine::user_folders::data());
+    game::records::load_ghost_setting();
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -43,7 +45,10 @@ int main(int argc, char** argv) {
         float real_dt = std::chrono::duration<float>(now - last).count();
         last = now;
         const std::string scene = engine.active_scene_name();
-        engine.frame(options.fps ? fixed_dt : real_dt);
+        const auto played = static_cast<size_t>(frame);
+        engine.frame(played < running.frame_times.size() ? running.frame_times[played]
+                     : options.fps                        ? fixed_dt
+                                                          : real_dt);
         if (!options.stats.empty()) {
             const auto* renderer = engine.subsystem<engine::Renderer>();
             stats.frame(scene, engine.active_scene_name(), std::chrono::duration<double>(clock::now() - now).count(),
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
     // Every run that asked for a picture has a window, on screen or off.
     if (!options.screenshot.empty() && !engine.subsystem<engine::Window>()->save_last_frame(options.screenshot))
         return 1;
+    if (!app::finish_record(engine, options, running)) return 1;
     if (!options.stats.empty()) {
         std::string why;
         if (!stats.write(options.stats, &why)) {

@@ -22,6 +22,8 @@ const char* usage() {
            "  --host desktop|none the host activity for ads and service pages\n"
            "  --data DIR          read scenes, sounds and fonts from DIR instead of the installed data\n"
            "  --autopilot         ride the level along its course line with the player's inputs\n"
+           "  --record FILE       write the run's replay to FILE when it ends\n"
+           "  --replay FILE       play a replay: its scene, vehicle, frame times and input\n"
            "  --check-scene NAME  check a level scene against what every level must hold; exit 0 if it does\n"
            "  --no-vsync          draw frames as fast as they can be drawn (measuring)\n"
            "  --stats FILE        write each scene's frame times (mean, p50, p99, worst) as JSON\n"
@@ -41,6 +43,7 @@ bool parse_number(const char* text, T* out) {
 
 std::optional<Options> parse_options(int argc, char** argv, std::string* error) {
     Options o;
+    bool scene_given = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -66,6 +69,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             const char* v = value(a);
             if (!v) return std::nullopt;
             o.scene = v;
+            scene_given = true;
         } else if (std::strcmp(a, "--vehicle") == 0) {
             const char* v = value(a);
             int n = 0;
@@ -122,6 +126,14 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             const char* v = value(a);
             if (!v) return std::nullopt;
             o.check_scene = v;
+        } else if (std::strcmp(a, "--record") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.record = v;
+        } else if (std::strcmp(a, "--replay") == 0) {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.replay = v;
         } else if (std::strcmp(a, "--no-vsync") == 0) {
             o.no_vsync = true;
         } else if (std::strcmp(a, "--stats") == 0) {
@@ -144,6 +156,11 @@ std::optional<Options> parse_options(int argc, char** argv, std::string* error) 
             *error = std::string("unknown option ") + a;
             return std::nullopt;
         }
+    }
+    if (!o.replay.empty() && (scene_given || o.vehicle || o.fps || !o.input.empty() || o.autopilot)) {
+        *error = "--replay plays its own scene, vehicle, frame times and input: it takes no --scene, --vehicle, "
+                 "--fps, --input or --autopilot";
+        return std::nullopt;
     }
     return o;
 }

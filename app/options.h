@@ -26,6 +26,8 @@ struct Options {
     std::optional<int> quality;  // --quality: the store's quality, as if chosen in the menu
     bool autopilot = false;   // ride the level's course line with the player's inputs
     std::string check_scene;  // check a level scene against what a level must hold, and stop
+    std::string record;       // write the run's replay here at its end
+    std::string replay;       // play this replay: its scene, vehicle, frame times and input
     bool no_vsync = false;  // --no-vsync: frames as fast as they can be drawn
     std::string stats;      // --stats FILE: frame times per scene, written when the run ends
 };

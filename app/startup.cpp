@@ -11,6 +11,7 @@
 #include "engine/core/quality.h"
 #include "engine/platform/application.h"
 #include "engine/platform/desktop_config.h"
+#include "engine/platform/input_recorder.h"
 #include "engine/platform/input_script.h"
 #include "game/common/play_settings.h"
 #include "game/course/autopilot.h"
@@ -18,6 +19,7 @@
 #include "game/frontend/store_manager.h"
 #include "game/progress/data_utility.h"
 #include "game/props/shortcuts.h"
+#include "game/records/level_run.h"
 
 namespace app {
 
@@ -33,7 +35,8 @@ bool check_before_writing(const Options& o, const Platform& platform, std::strin
     for (auto& w : o.watches)
         if (!engine::Trace::check_watch(w, error)) return false;
     const std::pair<const char*, const std::string*> files[] = {
-        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}, {"--stats", &o.stats}};
+        {"--input", &o.input}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}, {"--stats", &o.stats},
+        {"--record", &o.record}, {"--replay", &o.replay}};
     for (size_t i = 0; i < std::size(files); ++i)
         for (size_t j = i + 1; j < std::size(files); ++j)
             if (!files[i].second->empty() && !files[j].second->empty() &&
@@ -85,6 +88,24 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
         return faults.empty() ? 0 : 1;
     }
 
+    // A replay is started as its run was: the scene, the vehicle and the frame times it gives, its
+    // events as the input script, no host (the host's reports are among the events) and no records.
+    if (!options.replay.empty()) {
+        auto head = engine::read_replay_head(options.replay, &error);
+        if (head && head->vehicle > kLastVehicle) error = "\"vehicle\" is a store vehicle number from 0 to 9";
+        if (!head || !error.empty()) {
+            platform.tell("replay '" + options.replay + "' cannot be played: " + error);
+            return 2;
+        }
+        options.scene = head->scene;
+        options.vehicle = head->vehicle;
+        options.fps = head->fps;
+        options.input = options.replay;
+        options.host = "none";
+        running.frame_times = std::move(head->frame_times);
+        game::records::run_settings().replaying = true;
+    }
+
     if (!options.input.empty()) {
         auto script = engine::InputScript::load(options.input);
         if (!script) return 2;
@@ -109,9 +130,14 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     game::install_shortcuts(engine);
     // After the devices, so that the rider's inputs are the frame's last word.
     if (options.autopilot) engine.add_subsystem(std::make_unique<game::Autopilot>(engine));
+    // Last, so that it keeps the frame's input as the game will read it.
+    auto recorder = std::make_unique<engine::InputRecorder>(engine);
+    recorder->set_fixed_fps(running.frame_times.empty() ? options.fps : std::nullopt);
+    engine.add_subsystem(std::move(recorder));
 
     // The store's choice, as if the player had picked this vehicle before the level.
     if (options.vehicle) game::Store_Manager::current_vehicle_no = *options.vehicle;
+    running.vehicle = game::Store_Manager::current_vehicle_no;
     if (!engine.load_scene_now(options.scene)) return 1;
     // The menu's choice, made before the first frame is drawn: the store keeps it for later scenes.
     if (options.quality) {
@@ -124,6 +150,17 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
 bool finish_trace(Running& running, const Platform& platform) {
     if (!running.trace || (running.trace->ok() && running.trace->close())) return true;
     platform.tell("the trace failed: " + running.trace->error());
+    return false;
+}
+
+bool finish_record(engine::Engine& engine, const Options& options, const Running& running, const Platform& platform) {
+    if (options.record.empty()) return true;
+    auto* recorder = engine.subsystem<engine::InputRecorder>();
+    if (!recorder) return true;
+    std::string error;
+    const std::string text = recorder->replay(options.scene, running.vehicle, 1, engine.frame_count());
+    if (engine::write_file_atomic(options.record, text, &error)) return true;
+    platform.tell("the replay was not written: " + error);
     return false;
 }
 

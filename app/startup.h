@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "engine/core/engine.h"
@@ -18,6 +19,9 @@ namespace app {
 
 struct Running {
     std::unique_ptr<engine::Trace> trace;
+    // A replay's own frame times, frame 1 first; the frames after them run at the options' pace.
+    std::vector<float> frame_times;
+    int vehicle = 0;  // the store's vehicle as the run began
 };
 
 // What the program around the game provides besides its options. The desktop program needs none of it.
@@ -50,5 +54,10 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
 
 // Closes the trace, if there is one. False, after saying why, when it could not be written whole.
 bool finish_trace(Running& running, const Platform& platform = {});
+
+// Writes the replay of the whole run where --record asked. False, after saying why, when it could
+// not be written whole (the file is then as it was).
+bool finish_record(engine::Engine& engine, const Options& options, const Running& running,
+                   const Platform& platform = {});
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "ratio_reporter.h"
 
 namespace engine {

@@ -26,7 +26,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "ratio_reporter.h"
-#include "shipped_levels.h"
+#include "support/shipped_levels.h"
 #include "support/virtual_display.h"
 
 namespace {
@@ -188,7 +188,7 @@ void BM_Level(benchmark::State& state, const std::string& scene) {
 
 int main(int argc, char** argv) {
     std::vector<bench_support::Ratio> ratios;
-    for (const std::string& level : bench_support::shipped_levels()) {
+    for (const std::string& level : testing_support::shipped_levels()) {
         benchmark::RegisterBenchmark(("BM_Level/" + level).c_str(), [level](benchmark::State& s) { BM_Level(s, level); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(3)

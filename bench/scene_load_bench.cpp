@@ -19,7 +19,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/log.h"
 #include "ratio_reporter.h"
-#include "shipped_levels.h"
+#include "support/shipped_levels.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void BM_LoadLevel(benchmark::State& state, const std::string& scene) {
 
 int main(int argc, char** argv) {
     std::vector<bench_support::Ratio> ratios;
-    for (const std::string& level : bench_support::shipped_levels()) {
+    for (const std::string& level : testing_support::shipped_levels()) {
         benchmark::RegisterBenchmark(("BM_LoadLevel/" + level).c_str(), [level](benchmark::State& s) { BM_LoadLevel(s, level); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_ParseJsonOnly/" + level).c_str(),

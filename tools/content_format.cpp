@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/output_file.h"
+#include "engine/core/registry.h"
 #include "tools/content_format.h"
 
 int main(int argc, char** argv) {

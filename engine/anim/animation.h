@@ -24,7 +24,7 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
+#include "engine/core/method_arg.h"
 
 namespace engine {
 

@@ -9,6 +9,7 @@
 #include "engine/audio/al_context.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 

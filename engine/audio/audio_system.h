@@ -29,7 +29,6 @@ public:
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     Output output() const { return output_; }
-    bool has_device() const { return output_ != Output::None; }
     int sample_rate() const { return sample_rate_; }
     int channels() const { return channels_; }
 

@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "engine/core/engine.h"
-#include "engine/core/log.h"
-#include "engine/core/registry.h"
-
 namespace engine {
+
+namespace detail {
+// The file for `path` under the running engine's content roots (the path as it stands without an
+// engine); nothing, after logging why, when there is none.
+std::optional<std::filesystem::path> find_asset_file(const std::string& path);
+}  // namespace detail
 
 template <typename T>
 struct Asset {
@@ -35,32 +38,12 @@ struct Asset {
             a.ptr = hit;
             return a;
         }
-        Engine* e = Engine::current_or_null();
-        auto file = e ? e->find_content(path) : std::optional<std::filesystem::path>(path);
-        if (!file) {
-            log::error("asset '" + path + "' not found");
-            return a;
-        }
+        auto file = detail::find_asset_file(path);
+        if (!file) return a;
         a.ptr = T::load(*file);
         if (a.ptr) cache[path] = a.ptr;
         return a;
     }
-};
-
-template <typename T>
-struct FieldTraits<Asset<T>> {
-    static void read(Asset<T>& v, const Json& j, LoadContext&) {
-        if (j.is_null()) {
-            v = {};
-            return;
-        }
-        if (!j.is_string()) throw FieldError("expected a file name");
-        auto path = j.get<std::string>();
-        if (path.find("..") != std::string::npos || (!path.empty() && path[0] == '/'))
-            throw FieldError("'" + path + "' is not a file under the content folder");
-        v = Asset<T>::load(path);
-    }
-    static Json write(const Asset<T>& v) { return v.path.empty() ? Json() : Json(v.path); }
 };
 
 }  // namespace engine

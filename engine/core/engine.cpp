@@ -8,6 +8,7 @@
 #include "engine/core/component_set.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/input.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
@@ -487,12 +488,9 @@ void Engine::frame(float real_seconds) {
 
     // Fixed steps on scaled time: 50 a second of game time, none while the time scale is 0.
     accumulator_ += delta_;
-    fixed_steps_this_frame_ = 0;
     const double step = Time::kFixedDeltaTime;
     while (accumulator_ + 1e-7 >= step) {
         accumulator_ -= step;
-        fixed_time_ += step;
-        ++fixed_steps_this_frame_;
         in_fixed_ = true;
         for_each_live("fixed_update", [](Component& c) { c.fixed_update(); });
         for (auto& s : subsystems_) s->fixed_step(Time::kFixedDeltaTime);

@@ -17,7 +17,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
-#include "engine/core/registry.h"
+#include "engine/core/method_arg.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/subsystem.h"
 
@@ -111,7 +111,6 @@ public:
     float delta_time() const { return in_fixed_ ? Time_fixed() : delta_; }
     float unscaled_delta_time() const { return unscaled_delta_; }
     double time() const { return time_; }
-    double fixed_time() const { return fixed_time_; }
     double unscaled_time() const { return unscaled_time_; }
     double time_since_level_load() const { return time_ - level_load_time_; }
     // The frame at whose end the running scene was loaded (0: before the first frame); its first
@@ -119,7 +118,6 @@ public:
     long long level_load_frame() const { return level_load_frame_; }
     long long frame_count() const { return frame_count_; }
     bool in_fixed_step() const { return in_fixed_; }
-    int fixed_steps_this_frame() const { return fixed_steps_this_frame_; }
 
     // --- subsystems and services -----------------------------------------------------------------
     Subsystem& add_subsystem(std::unique_ptr<Subsystem> s);
@@ -140,6 +138,12 @@ public:
     // Queued and delivered on the main thread at the start of the next frame to the active object
     // with that name: every component of it that registered `method` is called.
     void post_message(std::string object, std::string method, MethodArg arg);
+    struct Message {
+        std::string object, method;
+        MethodArg arg;
+    };
+    // Those posted and not yet delivered, in order: after the subsystems' begin_frame, this frame's.
+    const std::vector<Message>& pending_messages() const { return messages_; }
     // Calls `method` on the components of `obj` now; false when none has it.
     bool send_message(SceneObject& obj, std::string_view method, const MethodArg& arg = {});
     bool call_method(Component& c, std::string_view method, const MethodArg& arg = {});
@@ -162,7 +166,6 @@ public:
     SceneObject& make_detached_object(std::string name);
     void discard_detached(SceneObject& obj);
 
-    void components_changed() { live_dirty_ = true; }
     void on_activation_changed(SceneObject& obj);
     void on_component_added(Component& c);
 
@@ -170,10 +173,6 @@ private:
     static float Time_fixed();
     struct Sequence;
     struct Invoke;
-    struct Message {
-        std::string object, method;
-        MethodArg arg;
-    };
 
     static size_t next_set_index();
     std::unique_ptr<ComponentSetBase>& set_slot(size_t index);
@@ -227,11 +226,10 @@ private:
 
     float time_scale_ = 1.0f;
     float delta_ = 0, unscaled_delta_ = 0;
-    double time_ = 0, unscaled_time_ = 0, fixed_time_ = 0, level_load_time_ = 0, accumulator_ = 0;
+    double time_ = 0, unscaled_time_ = 0, level_load_time_ = 0, accumulator_ = 0;
     long long frame_count_ = 0;
     long long level_load_frame_ = 0;
     bool in_fixed_ = false;
-    int fixed_steps_this_frame_ = 0;
     Engine* previous_ = nullptr;
 };
 

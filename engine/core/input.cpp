@@ -32,6 +32,7 @@ void Input::begin_frame() {
     pad_axes_previous_ = pad_axes_;
     focus_lost_ = false;
     scroll_ = 0;
+    widget_events_fed_.clear();
     for (auto& p : pointers_) p.pressed = p.released = false;
     std::erase_if(pointers_, [](const Pointer& p) { return !p.down && p.id != -1; });
 }

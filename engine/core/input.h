@@ -68,6 +68,10 @@ public:
 
     InputMap& map() { return map_; }
     const InputMap& map() const { return map_; }
+    // What a script set, as it set it (a recording of the frame's input reads it).
+    std::optional<float> axis_override(int axis) const { return axes_[axis & 1].override_value; }
+    // The widget events pushed since the frame began, taken or not.
+    const std::vector<WidgetEvent>& widget_events_this_frame() const { return widget_events_fed_; }
 
     // --- feeding -----------------------------------------------------------------------------------
     // Start of a frame: edges of the last frame are forgotten.
@@ -89,7 +93,10 @@ public:
     void release_all();
     void lose_focus() { focus_lost_ = true; }
 
-    void push_widget_event(WidgetEvent e) { widget_events_.push_back(std::move(e)); }
+    void push_widget_event(WidgetEvent e) {
+        widget_events_fed_.push_back(e);
+        widget_events_.push_back(std::move(e));
+    }
     std::vector<WidgetEvent> take_widget_events() { return std::exchange(widget_events_, {}); }
 
     // --- overlays ----------------------------------------------------------------------------------
@@ -135,6 +142,7 @@ private:
     std::array<float, static_cast<size_t>(PadAxis::Count)> pad_axes_previous_{};
     std::vector<Pointer> pointers_;
     std::vector<WidgetEvent> widget_events_;
+    std::vector<WidgetEvent> widget_events_fed_;  // this frame's, for a recording
     float scroll_ = 0;
     Vec3 acceleration_{0, 0, 0};
     bool has_accelerometer_ = false;

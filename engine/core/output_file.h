@@ -44,7 +44,6 @@ public:
     // Closes the file; false when closing failed or any write did.
     bool close();
 
-    bool is_open() const { return fd_ >= 0; }
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
     const std::filesystem::path& path() const { return path_; }

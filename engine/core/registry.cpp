@@ -47,12 +47,6 @@ std::unique_ptr<Component> TypeRegistry::create(std::string_view type) const {
     return t->create();
 }
 
-std::vector<std::string> TypeRegistry::type_names() const {
-    std::vector<std::string> out;
-    for (auto& [name, info] : types_) out.push_back(name);
-    return out;
-}
-
 void TypeRegistry::label_references(Component& c) const {
     for (const FieldInfo* f : all_fields(c.type_name()))
         if (f->set_label) f->set_label(c, std::string(c.type_name()) + "." + f->name);

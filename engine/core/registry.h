@@ -22,14 +22,17 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/asset.h"
 #include "engine/core/component.h"
+#include "engine/core/json_fwd.h"
 #include "engine/core/math.h"
+#include "engine/core/method_arg.h"
 #include "engine/core/numbers.h"
+#include "engine/core/record.h"
 #include "engine/core/ref.h"
 
 namespace engine {
 
-using Json = nlohmann::json;
 class SceneObject;
 
 // A value that does not fit its field; the loader adds the file, object and field to the message.
@@ -47,18 +50,11 @@ public:
     virtual const std::string& file() const = 0;
 };
 
-// How a field type reads from and writes to JSON. Specialise it for new field types.
-template <typename T, typename Enable = void>
-struct FieldTraits;
-
-// Argument of a method called by name: nothing, a bool, a number or a text.
-using MethodArg = std::variant<std::monostate, bool, float, std::string>;
-
 struct FieldInfo {
     std::string name;
     std::function<void(Component&, const Json&, LoadContext&)> read;
     std::function<Json(const Component&)> write;
-    std::function<void(Component&, const std::string&)> set_label;  // only for references
+    std::function<void(Component&, const std::string&)> set_label;  // only for fields that hold references
 };
 
 struct MethodInfo {
@@ -85,7 +81,6 @@ public:
     const MethodInfo* find_method(std::string_view type, std::string_view method) const;
     std::vector<const FieldInfo*> all_fields(std::string_view type) const;
     std::unique_ptr<Component> create(std::string_view type) const;
-    std::vector<std::string> type_names() const;
 
     // Gives every reference field of `c` its label ("Type.field") for missing-reference errors.
     void label_references(Component& c) const;
@@ -115,6 +110,14 @@ T json_whole(const Json& j) {
                          std::to_string(std::numeric_limits<T>::max()) + ", not " + j.dump());
     return j.is_number_unsigned() ? static_cast<T>(j.get<std::uint64_t>()) : static_cast<T>(j.get<std::int64_t>());
 }
+template <typename V>
+struct is_ref : std::false_type {};
+template <typename V>
+struct is_ref<Ref<V>> : std::true_type {};
+template <typename V>
+struct is_ref_list : std::false_type {};
+template <typename V>
+struct is_ref_list<std::vector<Ref<V>>> : std::true_type {};
 template <int N>
 std::array<float, N> json_floats(const Json& j, const char* what) {
     if (!j.is_array() || j.size() != N) throw FieldError(std::string("expected ") + what);
@@ -269,6 +272,92 @@ Json FieldTraits<Ref<T>>::write(const Ref<T>& v) {
     }
 }
 
+// Assets (engine/core/asset.h) by their path under the content roots.
+template <typename T>
+struct FieldTraits<Asset<T>> {
+    static void read(Asset<T>& v, const Json& j, LoadContext&) {
+        if (j.is_null()) {
+            v = {};
+            return;
+        }
+        if (!j.is_string()) throw FieldError("expected a file name");
+        auto path = j.get<std::string>();
+        if (path.find("..") != std::string::npos || (!path.empty() && path[0] == '/'))
+            throw FieldError("'" + path + "' is not a file under the content folder");
+        v = Asset<T>::load(path);
+    }
+    static Json write(const Asset<T>& v) { return v.path.empty() ? Json() : Json(v.path); }
+};
+
+// Settings records (engine/core/record.h): a JSON object of the fields their table names.
+template <SettingsRecord R>
+struct FieldTraits<R> {
+    static_assert(detail::names_unique(R::fields), "a record's table names one of its fields twice");
+
+    static void read(R& r, const Json& j, LoadContext& ctx) {
+        if (!j.is_object()) throw FieldError("expected an object of fields");
+        for (auto& [key, value] : j.items()) {
+            bool known = false;
+            try {
+                std::apply([&](const auto&... entry) { ((known = known || read_entry(entry, key, r, value, ctx)), ...); },
+                           R::fields);
+            } catch (const FieldError& e) {
+                throw FieldError(key + ": " + e.what());
+            }
+            if (!known) throw FieldError("unknown field '" + key + "' (" + field_names() + ")");
+        }
+        if constexpr (requires { r.validate(); }) r.validate();
+    }
+
+    static Json write(const R& r) {
+        Json out = Json::object();
+        std::apply(
+            [&](const auto&... entry) {
+                ((out[entry.name] = FieldTraits<field_type<decltype(entry)>>::write(r.*entry.member)), ...);
+            },
+            R::fields);
+        return out;
+    }
+
+    // Labels every reference inside `r` as "OWNER.name"; the registry calls this when the owning
+    // component is attached.
+    static void label_references(R& r, const std::string& owner) {
+        std::apply([&](const auto&... entry) { (label_entry(entry, r, owner), ...); }, R::fields);
+    }
+
+private:
+    template <typename Entry>
+    using field_type = std::remove_cvref_t<decltype(std::declval<R&>().*std::declval<Entry>().member)>;
+
+    static std::string field_names() {
+        std::string names;
+        std::apply([&](const auto&... entry) { ((names += (names.empty() ? "" : ", ") + std::string(entry.name)), ...); },
+                   R::fields);
+        return names;
+    }
+
+    template <typename Entry>
+    static bool read_entry(const Entry& entry, const std::string& key, R& r, const Json& value, LoadContext& ctx) {
+        if (key != entry.name) return false;
+        FieldTraits<field_type<Entry>>::read(r.*entry.member, value, ctx);
+        return true;
+    }
+
+    template <typename Entry>
+    static void label_entry(const Entry& entry, R& r, const std::string& owner) {
+        using V = field_type<Entry>;
+        auto& value = r.*entry.member;
+        const std::string label = owner + "." + entry.name;
+        if constexpr (detail::is_ref<V>::value) {
+            value.set_label(label);
+        } else if constexpr (detail::is_ref_list<V>::value) {
+            for (size_t i = 0; i < value.size(); ++i) value[i].set_label(label + "[" + std::to_string(i) + "]");
+        } else if constexpr (SettingsRecord<V>) {
+            FieldTraits<V>::label_references(value, owner);
+        }
+    }
+};
+
 // --- registering a type --------------------------------------------------------------------------
 
 template <typename T>
@@ -292,14 +381,20 @@ public:
             FieldTraits<V>::read(static_cast<T&>(c).*member, j, ctx);
         };
         f.write = [member](const Component& c) { return FieldTraits<V>::write(static_cast<const T&>(c).*member); };
-        if constexpr (is_ref<V>::value) {
+        if constexpr (detail::is_ref<V>::value) {
             f.set_label = [member](Component& c, const std::string& label) {
                 (static_cast<T&>(c).*member).set_label(label);
             };
-        } else if constexpr (is_ref_vector<V>::value) {
+        } else if constexpr (detail::is_ref_list<V>::value) {
             f.set_label = [member](Component& c, const std::string& label) {
                 auto& list = static_cast<T&>(c).*member;
                 for (size_t i = 0; i < list.size(); ++i) list[i].set_label(label + "[" + std::to_string(i) + "]");
+            };
+        } else if constexpr (requires(V& v, const std::string& owner) { FieldTraits<V>::label_references(v, owner); }) {
+            // A value that holds references of its own (a settings record) labels them after the
+            // component's type and their own names.
+            f.set_label = [member](Component& c, const std::string&) {
+                FieldTraits<V>::label_references(static_cast<T&>(c).*member, c.type_name());
             };
         }
         info_.fields.push_back(std::move(f));
@@ -378,15 +473,6 @@ public:
     }
 
 private:
-    template <typename V>
-    struct is_ref : std::false_type {};
-    template <typename V>
-    struct is_ref<Ref<V>> : std::true_type {};
-    template <typename V>
-    struct is_ref_vector : std::false_type {};
-    template <typename V>
-    struct is_ref_vector<std::vector<Ref<V>>> : std::true_type {};
-
     TypeInfo& info_;
 };
 

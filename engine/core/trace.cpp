@@ -4,6 +4,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 
@@ -49,6 +52,19 @@ void Trace::log(const char* level, const std::string& text) {
 
 namespace {
 // OBJECT_PATH:Component.field
+// Every object has its transform, which is not a component of the registry: its place in the world is
+// watched by name, as numbers that read back as the same floats.
+constexpr const char* kTransform = "Transform";
+
+Json place_of(const Transform& t, const std::string& field) {
+    if (field == "position") {
+        const Vec3 p = t.position();
+        return Json::array({p.x, p.y, p.z});
+    }
+    const Quat q = t.rotation();
+    return Json::array({q.w, q.x, q.y, q.z});
+}
+
 bool split_watch(const std::string& spec, std::string* object, std::string* type, std::string* field,
                  std::string* error) {
     auto colon = spec.rfind(':');
@@ -61,6 +77,11 @@ bool split_watch(const std::string& spec, std::string* object, std::string* type
     *object = spec.substr(0, colon);
     *type = spec.substr(colon + 1, dot - colon - 1);
     *field = spec.substr(dot + 1);
+    if (*type == kTransform) {
+        if (*field == "position" || *field == "rotation") return true;
+        *error = "watch '" + spec + "': a Transform is watched by its \"position\" or \"rotation\"";
+        return false;
+    }
     if (!TypeRegistry::get().find(*type)) {
         *error = "watch '" + spec + "': unknown component type '" + *type + "'";
         return false;
@@ -93,9 +114,12 @@ bool Trace::add_watch(const std::string& spec) {
 void Trace::poll_watches() {
     for (auto& w : watches_) {
         Json value;  // null while the object or component is not there
-        if (SceneObject* obj = engine_.find_by_path(w.object))
-            if (Component* c = obj->get_component_by_type(w.type))
+        if (SceneObject* obj = engine_.find_by_path(w.object)) {
+            if (w.type == kTransform)
+                value = place_of(obj->transform(), w.field);
+            else if (Component* c = obj->get_component_by_type(w.type))
                 if (const FieldInfo* f = TypeRegistry::get().find_field(w.type, w.field)) value = f->write(*c);
+        }
         std::string text = value.dump();
         if (w.seen && text == w.last) continue;
         w.seen = true;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/output_file.h"
-#include "engine/core/registry.h"
+#include "engine/core/json_fwd.h"
 
 namespace engine {
 

@@ -65,7 +65,6 @@ public:
     // Reparents; with keep_world the world pose stays as it was.
     void set_parent(Transform* parent, bool keep_world = true);
     const std::vector<Transform*>& children() const { return children_; }
-    int child_count() const { return static_cast<int>(children_.size()); }
     Transform* child(int i) const { return children_.at(i); }
     // Child by name, or by a path of names separated by '/'. Inactive children count.
     Transform* find(std::string_view path) const;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/math.h"
 
 namespace engine {

@@ -4,7 +4,6 @@
 // 1 / (1 + drag * dt).
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/math.h"
 
 namespace engine {

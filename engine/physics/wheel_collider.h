@@ -5,7 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/core/registry.h"
+#include "engine/core/record.h"
 
 namespace engine {
 
@@ -21,6 +21,13 @@ struct WheelFrictionCurve {
     // Factor at `slip` (absolute value taken), stiffness included: rises smoothly to the peak,
     // falls smoothly to the asymptote, flat beyond. The tyre force is evaluate(slip) x load.
     float evaluate(float slip) const;
+
+    static constexpr auto fields = std::tuple{
+        field("extremumSlip", &WheelFrictionCurve::extremumSlip),
+        field("extremumValue", &WheelFrictionCurve::extremumValue),
+        field("asymptoteSlip", &WheelFrictionCurve::asymptoteSlip),
+        field("asymptoteValue", &WheelFrictionCurve::asymptoteValue),
+        field("stiffness", &WheelFrictionCurve::stiffness)};
 };
 
 // The spring pushes with spring x (compression - targetPosition x suspensionDistance) plus the
@@ -30,6 +37,11 @@ struct JointSpring {
     float spring = 35000.0f;      // N/m
     float damper = 4000.0f;       // N s/m
     float targetPosition = 0.5f;  // 0 fully extended .. 1 fully compressed, rest point
+
+    static constexpr auto fields = std::tuple{
+        field("spring", &JointSpring::spring),
+        field("damper", &JointSpring::damper),
+        field("targetPosition", &JointSpring::targetPosition)};
 };
 
 struct WheelHit {
@@ -91,48 +103,3 @@ private:
 
 }  // namespace engine
 
-namespace engine {
-
-// Scene form: {"spring": 35000, "damper": 4000, "targetPosition": 0.5}; keys left out keep their value.
-template <>
-struct FieldTraits<JointSpring> {
-    static void read(JointSpring& v, const Json& j, LoadContext&) {
-        if (!j.is_object()) throw FieldError("expected an object {spring, damper, targetPosition}");
-        for (auto& [key, value] : j.items()) {
-            if (key == "spring") v.spring = detail::json_number(value);
-            else if (key == "damper") v.damper = detail::json_number(value);
-            else if (key == "targetPosition") v.targetPosition = detail::json_number(value);
-            else throw FieldError("unknown key '" + key + "' (spring, damper, targetPosition)");
-        }
-    }
-    static Json write(const JointSpring& v) {
-        return Json{{"spring", v.spring}, {"damper", v.damper}, {"targetPosition", v.targetPosition}};
-    }
-};
-
-// Scene form: {"extremumSlip", "extremumValue", "asymptoteSlip", "asymptoteValue", "stiffness"}.
-template <>
-struct FieldTraits<WheelFrictionCurve> {
-    static void read(WheelFrictionCurve& v, const Json& j, LoadContext&) {
-        if (!j.is_object()) throw FieldError("expected an object of friction curve values");
-        for (auto& [key, value] : j.items()) {
-            if (key == "extremumSlip") v.extremumSlip = detail::json_number(value);
-            else if (key == "extremumValue") v.extremumValue = detail::json_number(value);
-            else if (key == "asymptoteSlip") v.asymptoteSlip = detail::json_number(value);
-            else if (key == "asymptoteValue") v.asymptoteValue = detail::json_number(value);
-            else if (key == "stiffness") v.stiffness = detail::json_number(value);
-            else
-                throw FieldError("unknown key '" + key +
-                                 "' (extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness)");
-        }
-    }
-    static Json write(const WheelFrictionCurve& v) {
-        return Json{{"extremumSlip", v.extremumSlip},
-                    {"extremumValue", v.extremumValue},
-                    {"asymptoteSlip", v.asymptoteSlip},
-                    {"asymptoteValue", v.asymptoteValue},
-                    {"stiffness", v.stiffness}};
-    }
-};
-
-}  // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/core/data_file.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
+#include "engine/core/registry.h"
 #include "engine/platform/user_folders.h"
 
 namespace engine {

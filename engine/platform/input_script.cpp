@@ -152,6 +152,12 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             if (!at) return bad(where + ": \"mouse\" is [x, y], each 0..1 of the screen");
             ev.kind = Event::Kind::Mouse;
             ev.vector = *at;
+            ev.touch = Event::Touch::Move;
+            if (e.contains("state")) {
+                auto down = state_of();
+                if (!down) return bad(where + ": the mouse's \"state\" must be \"down\" or \"up\"");
+                ev.touch = *down ? Event::Touch::Down : Event::Touch::Up;
+            }
         } else if (e.contains("scroll")) {
             const double v = e["scroll"].is_number() ? e["scroll"].get<double>() : NAN;
             if (!(v >= -100 && v <= 100)) return bad(where + ": \"scroll\" is a number of notches within -100..100");
@@ -192,7 +198,11 @@ void InputScript::apply(Engine& engine) {
                 else if (e.touch == Event::Touch::Move) in.pointer_move(e.finger, on_screen(e.vector));
                 else in.pointer_up(e.finger, on_screen(e.vector));
                 break;
-            case Event::Kind::Mouse: in.pointer_move(-1, on_screen(e.vector)); break;
+            case Event::Kind::Mouse:
+                if (e.touch == Event::Touch::Down) in.pointer_down(-1, on_screen(e.vector));
+                else if (e.touch == Event::Touch::Up) in.pointer_up(-1, on_screen(e.vector));
+                else in.pointer_move(-1, on_screen(e.vector));
+                break;
             case Event::Kind::Scroll: in.add_scroll(e.value); break;
         }
     }

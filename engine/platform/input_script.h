@@ -13,7 +13,8 @@
 //   {"frame": 60, "touch": "down", "finger": 0, "at": [0.1, 0.9]}   a finger goes down, moves
 //                                                          ("move") or goes up ("up"); "at" is a
 //                                                          place on the screen, 0..1 across and down
-//   {"frame": 60, "mouse": [0.5, 0.5]}                     the mouse moves there
+//   {"frame": 60, "mouse": [0.5, 0.5]}                     the mouse moves there; with "state":
+//                                                          "down" or "up", its button goes so there
 //   {"frame": 60, "scroll": -1}                            mouse-wheel notches (negative: towards
 //                                                          the player)
 
@@ -52,7 +53,7 @@ private:
         Key key = Key::Space;
         PadButton pad = PadButton::South;
         engine::PadAxis pad_axis = engine::PadAxis::LeftX;
-        enum class Touch { Down, Move, Up } touch = Touch::Down;
+        enum class Touch { Down, Move, Up } touch = Touch::Down;  // also the mouse button's
         int finger = 0;
         Vec3 vector{0, 0, 0};  // tilt, or the place on the screen (x, y)
         bool down = false;

@@ -20,7 +20,6 @@ struct MeshData {
     // Bounds in the mesh's own frame.
     Vec3 bounds_min{0, 0, 0}, bounds_max{0, 0, 0};
 
-    size_t vertex_count() const { return positions.size(); }
     size_t triangle_count() const { return indices.size() / 3; }
     void compute_bounds();
     // Faceted normals for meshes given as positions and indices only.

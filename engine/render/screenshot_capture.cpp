@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/platform/window.h"
 
 namespace engine {

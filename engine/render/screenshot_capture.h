@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 
 namespace engine {
 

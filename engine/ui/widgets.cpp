@@ -7,6 +7,7 @@
 #include "engine/core/data_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/layout.h"
 

@@ -12,7 +12,7 @@
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/core/registry.h"
+#include "engine/core/method_arg.h"
 #include "engine/render/components.h"
 
 namespace engine {

@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 #include "game/common/scene_contract.h"
 #include "game/level/game_manager.h"
+#include "game/props/rigid_fall.h"
 #include "game/vehicle/bike_control.h"
 
 namespace game {
@@ -57,8 +63,11 @@ void Autopilot::scene_loaded() {
     steer_trim_ = 0;
     waits_done_.clear();
     waiting_ = -1;
+    has_last_height_ = false;
     stuck_ = backing_ = turning_ = tap_cooldown_ = 0;
+    since_planks_ = kPlankSteadySeconds;
     tap_release_ = 0;
+    last_doing_.clear();
 }
 
 bool Autopilot::find_line() {
@@ -125,6 +134,7 @@ void Autopilot::begin_frame() {
     }
     command_ = c;
     apply(c);
+    report(obj, bike ? bike->speed : 0);
 }
 
 // A stick reads nothing inside its dead zone, so a small request is given as the smallest push the
@@ -142,6 +152,29 @@ float Autopilot::feather(int axis, float value) {
     const float push = owed > 0 ? kPush : -kPush;
     owed -= push;
     return push;
+}
+
+// Each change of what the rider does goes on the trace with where it happened, so that an author can
+// see where on the line a ride went wrong.
+void Autopilot::report(const engine::SceneObject* bike, float speed) {
+    if (last_doing_ == command_.doing) return;
+    last_doing_ = command_.doing;
+    auto* trace = engine_.trace();
+    if (!trace) return;
+    auto tenth = [](float v) { return std::round(v * 10) / 10; };
+    nlohmann::ordered_json fields{{"doing", command_.doing}, {"along", tenth(along_)}, {"speed", tenth(speed)}};
+    // The waypoint whose stretch the bike is on, by the path of the object it names.
+    if (line_owner_.valid() && segment_ < line_.size()) {
+        const auto& points = line_owner_->points;
+        const auto point = static_cast<size_t>(line_[segment_].point);
+        if (point < points.size())
+            if (auto* at = points[point].at.get()) fields["point"] = at->object().path();
+    }
+    if (bike) {
+        const Vec3 p = bike->transform().position();
+        fields["position"] = {tenth(p.x), tenth(p.y), tenth(p.z)};
+    }
+    trace->event("autopilot", fields);
 }
 
 void Autopilot::apply(const Command& c) {
@@ -225,12 +258,27 @@ float Autopilot::allowed_speed(float) const {
 bool Autopilot::wait_is_over(int sample) {
     const CoursePoint& p = line_owner_->points[static_cast<size_t>(line_[static_cast<size_t>(sample)].point)];
     waited_ += engine::Time::delta_time();
-    if (p.wait_seconds > 0 && waited_ < p.wait_seconds) return false;
+    bool in_window = true, entered = true;
     if (auto* platform = p.wait_for.get()) {
         const float h = platform->position().y - line_[static_cast<size_t>(sample)].position.y;
-        if (h < p.wait_low || h > p.wait_high) return false;
+        in_window = h >= p.wait_low && h <= p.wait_high;
+        // With wait_from, only the frame it moves into the window from that side lets the rider go.
+        const bool came_from_side = p.wait_from == "below" ? last_height_ < p.wait_low : last_height_ > p.wait_high;
+        entered = p.wait_from.empty() || (in_window && has_last_height_ && came_from_side);
+        last_height_ = h;
+        has_last_height_ = true;
     }
-    return true;
+    if (p.wait_seconds > 0 && waited_ < p.wait_seconds) return false;
+    return in_window && entered;
+}
+
+// Whether a wheel of the bike stands on a plank that gives way (a falling bridge or platform).
+bool Autopilot::on_falling_planks(const engine::SceneObject& bike) const {
+    for (auto* wheel : bike.get_components_in_children<engine::WheelCollider>()) {
+        engine::WheelHit hit;
+        if (wheel->GetGroundHit(hit) && hit.collider && hit.collider->object().get_component<rigid_fall>()) return true;
+    }
+    return false;
 }
 
 void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
@@ -256,6 +304,7 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
         if (waiting_ != static_cast<int>(j)) {
             waiting_ = static_cast<int>(j);
             waited_ = 0;
+            has_last_height_ = false;
         }
         if (wait_is_over(waiting_)) {
             waits_done_.insert(waiting_);
@@ -322,10 +371,17 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
         return;
     }
 
+    // Braking on planks that drop away pitches the bike onto the one falling under its front wheel:
+    // from the first plank until a moment after the last, the rider only eases off the throttle.
+    since_planks_ = on_falling_planks(obj) ? 0 : since_planks_ + dt;
     const float target = facing_away ? std::min(wanted, 8.0f) : wanted;
     const float error = target - speed;
     c.doing = "riding";
-    if (error >= -3) {
+    if (since_planks_ < kPlankSteadySeconds) {
+        c.doing = "crossing";
+        // and no more than half throttle: a surge of power as the rear wheel drops lifts the front.
+        c.throttle = error > 0 ? std::clamp(0.3f + 0.06f * error, 0.0f, 0.5f) : 0.0f;
+    } else if (error >= -3) {
         c.throttle = std::clamp(0.3f + 0.06f * error, 0.0f, 1.0f);
     } else if (speed > 4) {
         c.doing = "braking";

@@ -59,8 +59,10 @@ private:
     engine::Vec3 point_at(float distance) const;
     float allowed_speed(float bike_speed) const;
     bool wait_is_over(int sample);
+    bool on_falling_planks(const engine::SceneObject& bike) const;
     void tap_button(const char* method);
     void apply(const Command& c);
+    void report(const engine::SceneObject* bike, float speed);
     float feather(int axis, float value);
 
     engine::Engine& engine_;
@@ -78,11 +80,17 @@ private:
     std::set<int> waits_done_;
     int waiting_ = -1;
     float waited_ = 0;
+    float last_height_ = 0;      // of the waited-for object, the frame before
+    bool has_last_height_ = false;
+    std::string last_doing_;     // what the trace was last told
 
     // The steering loop: what the bike's heading did last frame, and what the line asked of it.
     float last_heading_ = 0;
     bool have_heading_ = false;
     float steer_trim_ = 0;  // learnt share of lock the bike needs beyond the curve's geometry
+
+    static constexpr float kPlankSteadySeconds = 0.6f;
+    float since_planks_ = kPlankSteadySeconds;  // s since a wheel last stood on a falling plank
 
     float stuck_ = 0;
     float backing_ = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
-#include "game/common/record_fields.h"
 #include "game/course/deck_shape.h"
 
 namespace game {
@@ -13,18 +13,6 @@ namespace {
 
 constexpr float kSampleSpacing = 2;  // m between samples along a piece
 
-const RecordFields<CoursePoint>& point_fields() {
-    static const auto f = RecordFields<CoursePoint>()
-                              .field("at", &CoursePoint::at)
-                              .field("offset", &CoursePoint::offset)
-                              .field("speed", &CoursePoint::speed)
-                              .field("boost", &CoursePoint::boost)
-                              .field("wait_for", &CoursePoint::wait_for)
-                              .field("wait_low", &CoursePoint::wait_low)
-                              .field("wait_high", &CoursePoint::wait_high)
-                              .field("wait_seconds", &CoursePoint::wait_seconds);
-    return f;
-}
 
 }  // namespace
 
@@ -48,15 +36,15 @@ std::vector<CourseLine::Sample> CourseLine::samples() const {
     return out;
 }
 
+void CoursePoint::validate() const {
+    if (!at.valid()) throw engine::FieldError("a course point needs \"at\", the object it passes");
+    if (!wait_from.empty() && wait_from != "below" && wait_from != "above")
+        throw engine::FieldError("a course point's \"wait_from\" is \"below\" or \"above\", not '" + wait_from + "'");
+    if (!wait_from.empty() && !wait_for.valid())
+        throw engine::FieldError("a course point's \"wait_from\" needs \"wait_for\", the object whose window it waits for");
+    if (wait_low > wait_high) throw engine::FieldError("a course point's \"wait_low\" is above its \"wait_high\"");
+}
+
 ENGINE_REGISTER_COMPONENT(CourseLine) { type.field("points", &CourseLine::points); }
 
 }  // namespace game
-
-void engine::FieldTraits<game::CoursePoint>::read(game::CoursePoint& v, const Json& j, LoadContext& ctx) {
-    game::point_fields().read(v, j, ctx);
-    if (!v.at.valid()) throw FieldError("a course point needs \"at\", the object it passes");
-}
-
-engine::Json engine::FieldTraits<game::CoursePoint>::write(const game::CoursePoint& v) {
-    return game::point_fields().write(v);
-}

@@ -11,12 +11,13 @@
 //       {"at": "Deck2", "speed": 90, "boost": true}]}]}
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/record.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
 
 namespace game {
@@ -30,6 +31,23 @@ struct CoursePoint {
     float wait_low = -0.25f;                  // m: the window of wait_for's height, from this point's
     float wait_high = 0.25f;
     float wait_seconds = 0;                   // stop here this long
+    // "below" or "above": the wait ends only as wait_for moves into its window from that side, so
+    // the rider sets off at one moment of a platform's or a trap's cycle, not anywhere inside it.
+    std::string wait_from;
+
+    static constexpr auto fields = std::tuple{
+        engine::field("at", &CoursePoint::at),
+        engine::field("offset", &CoursePoint::offset),
+        engine::field("speed", &CoursePoint::speed),
+        engine::field("boost", &CoursePoint::boost),
+        engine::field("wait_for", &CoursePoint::wait_for),
+        engine::field("wait_low", &CoursePoint::wait_low),
+        engine::field("wait_high", &CoursePoint::wait_high),
+        engine::field("wait_seconds", &CoursePoint::wait_seconds),
+        engine::field("wait_from", &CoursePoint::wait_from)};
+
+    // Once a file has set the fields: a point must pass something (throws engine::FieldError).
+    void validate() const;
 };
 
 class CourseLine final : public engine::Component {
@@ -49,9 +67,3 @@ public:
 };
 
 }  // namespace game
-
-template <>
-struct engine::FieldTraits<game::CoursePoint> {
-    static void read(game::CoursePoint& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::CoursePoint& v);
-};

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "game/course/deck_geometry.h"
 
 namespace game {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"

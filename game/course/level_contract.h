@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/registry.h"
+#include "engine/core/json_fwd.h"
 
 namespace engine {
 class Engine;

@@ -1,5 +1,6 @@
 #include "game/course/relative_height.h"
 
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "game/props/rotate_.h"

@@ -5,7 +5,6 @@
 // platform wakes, so that a piece behaves the same wherever a course puts it.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 
 namespace game {
 

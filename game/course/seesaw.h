@@ -5,7 +5,6 @@
 // transform, so it sweeps the rider along and behaves the same whatever the bike weighs.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 
 namespace game {
 

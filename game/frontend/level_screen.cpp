@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "game/common/scene_contract.h"
 #include "game/common/level_handover.h"

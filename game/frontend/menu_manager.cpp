@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/quality.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"

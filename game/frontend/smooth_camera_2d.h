@@ -4,7 +4,6 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
 
 namespace game {
@@ -17,7 +16,6 @@ public:
     float x = 0, y = 0;                  // viewport point (0..1 across, up) where the target appears
     float z = 0.5f;                      // depth of that point in front of the camera (m)
 
-    const engine::Vec3& smoothing_velocity() const { return velocity; }
 
     void start() override;
     void update() override;
@@ -30,7 +28,6 @@ private:
 class animate_btn final : public engine::Component {
     ENGINE_COMPONENT(animate_btn)
 public:
-    bool swelling() const { return isOut; }
     void start() override;
     void update() override;
 

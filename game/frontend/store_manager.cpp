@@ -7,6 +7,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/numbers.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/application.h"
 #include "game/common/scene_contract.h"

@@ -12,7 +12,6 @@
 #include "engine/core/component.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/ui/widgets.h"
 #include "game/common/level_handover.h"
@@ -90,7 +89,6 @@ public:
     void start() override;
     void update() override;
 
-    int32_t vehicle_count() const { return total_vehicles; }
 
 private:
     void add_reward(int32_t amount);

@@ -39,7 +39,6 @@ public:
         : target_(target), life_(target->life_token()), key_(std::move(operation)), fn_(std::move(fn)) {}
 
     explicit operator bool() const { return static_cast<bool>(fn_); }
-    bool target_alive() const { return !life_.expired(); }
     // Runs the operation if its target still lives; false when it is gone and nothing ran.
     bool operator()() const;
 

@@ -8,7 +8,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 
 namespace game {
 
@@ -16,7 +15,6 @@ namespace game {
 class BannerView {
 public:
     void Hide() { visible_ = false; }
-    void Show() { visible_ = true; }
     bool visible() const { return visible_; }
 
 private:

@@ -133,8 +133,6 @@ CallAndroidUtil& CallAndroidUtil::GetInstance() {
     return *util;
 }
 
-void CallAndroidUtil::SetInstance(std::shared_ptr<CallAndroidUtil> util) { shared_util() = std::move(util); }
-
 void CallAndroidUtil::CallAndroid(const std::string& methodName, const std::vector<std::string>& args) {
     engine::Host::current().call(methodName, args);
 }

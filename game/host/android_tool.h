@@ -10,7 +10,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/platform/host.h"
 #include "game/host/ad_callback.h"
 
@@ -60,7 +59,6 @@ private:
 class CallAndroidUtil {
 public:
     static CallAndroidUtil& GetInstance();
-    static void SetInstance(std::shared_ptr<CallAndroidUtil> util);
 
     // A failing host call throws engine::HostError, after both handles are released.
     void CallAndroid(const std::string& methodName, const std::vector<std::string>& args = {});

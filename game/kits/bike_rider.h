@@ -9,7 +9,6 @@
 #include "engine/core/coroutine.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
 
 namespace game {

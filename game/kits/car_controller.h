@@ -11,7 +11,6 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"

@@ -1,5 +1,6 @@
 #include "game/kits/car_wheel.h"
 
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"

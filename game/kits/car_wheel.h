@@ -3,7 +3,6 @@
 // off-course ground ("ContBounds"), once every 5 seconds of such ground.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/ref.h"
 #include "engine/physics/wheel_collider.h"
 
@@ -17,7 +16,6 @@ public:
 
     void fixed_update() override;
 
-    float off_course_time() const { return offCourseTime; }
 
 private:
     float offCourseTime = 0;  // seconds on off-course ground, never reset

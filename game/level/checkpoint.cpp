@@ -1,6 +1,7 @@
 #include "game/level/checkpoint.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/trace.h"
 #include "engine/physics/collider.h"

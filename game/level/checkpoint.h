@@ -3,7 +3,6 @@
 // reposition point) to a marker of its own when the vehicle passes through.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
 

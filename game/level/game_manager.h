@@ -11,7 +11,6 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
 #include "engine/ui/widgets.h"
@@ -124,7 +123,6 @@ public:
     // Read-only views of the private state, for the HUD and for tests.
     int control_number() const { return vehicle_control_number; }
     bool respawn_armed_for_revive() const { return isRespawnCheckPoint; }
-    const engine::Text* loading_label() const { return loading_.get(); }
 
 private:
     void set_loading_text(engine::Ref<engine::Text>& tex, const std::string& st);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/registry.h"
+
 #include "game/vehicle/bike_control.h"
 
 namespace game {

@@ -4,7 +4,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/ui/widgets.h"
 
 namespace game {

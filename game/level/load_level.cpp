@@ -1,6 +1,7 @@
 #include "game/level/load_level.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "game/level/game_manager.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/ref.h"
 #include "engine/ui/widgets.h"

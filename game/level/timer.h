@@ -7,7 +7,6 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/ref.h"
 #include "engine/ui/widgets.h"
 
@@ -25,7 +24,6 @@ public:
     void start() override;
     void update() override;
 
-    float milliseconds_left() const { return miliseconds; }
 
 private:
     float miliseconds = 0;  // hundredths of the running second still to go (100 a second)

@@ -9,7 +9,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "game/progress/player_data.h"
 
 namespace game {

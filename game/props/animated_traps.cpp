@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "game/common/scene_contract.h"
 
 namespace game {

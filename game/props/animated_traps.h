@@ -4,7 +4,6 @@
 // Animation of its own object (DT_06: of the object tagged "spikes"); without one it does nothing.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 
 namespace game {
 

@@ -1,5 +1,7 @@
 #include "game/props/boost_effect.h"
 
+#include "engine/core/registry.h"
+
 namespace game {
 
 void boost_effect::boost_enable(bool status) {

@@ -2,7 +2,6 @@
 // The switch for a vehicle's boost particles.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 

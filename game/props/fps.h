@@ -9,7 +9,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/core/registry.h"
 #include "engine/ui/gui.h"
 
 namespace game {

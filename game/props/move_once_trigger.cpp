@@ -1,5 +1,6 @@
 #include "game/props/move_once_trigger.h"
 
+#include "engine/core/registry.h"
 #include "engine/physics/collider.h"
 #include "game/props/player_contact.h"
 

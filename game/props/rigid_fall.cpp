@@ -2,6 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
@@ -17,6 +19,7 @@ ENGINE_REGISTER_COMPONENT(rigid_fall) {
     type.field("x", &rigid_fall::x)
         .field("y", &rigid_fall::y)
         .field("z", &rigid_fall::z)
+        .field("delay", &rigid_fall::delay)
         .method("fall_obj", &rigid_fall::fall_obj)
         .method("freez_rig", &rigid_fall::freez_rig)
         .method("reset_transform", &rigid_fall::reset_transform);
@@ -42,6 +45,7 @@ void rigid_fall::freez_rig() {
 }
 
 void rigid_fall::reset_transform() {
+    touched_for_ = -1;
     auto* rb = get_component<RigidBody>();
     if (rb) {
         rb->set_use_gravity(false);
@@ -61,6 +65,13 @@ void rigid_fall::on_collision_stay(const engine::Collision& c) { touched(c.other
 // A bike stands on the platform by its wheels, which touch the ground by casts rather than by
 // colliders, so the physics reports no contact for them: every wheel on the platform counts as one.
 void rigid_fall::fixed_update() {
+    if (touched_for_ >= 0) {
+        touched_for_ += engine::Time::fixed_delta_time();
+        if (touched_for_ >= delay) {
+            touched_for_ = -1;
+            fall_obj();
+        }
+    }
     const auto* own_body = get_component<RigidBody>();
     for (auto* wheel : engine::Engine::current().find_objects_of_type<engine::WheelCollider>()) {
         engine::WheelHit hit;
@@ -73,7 +84,12 @@ void rigid_fall::fixed_update() {
 
 void rigid_fall::touched(const engine::SceneObject* other, const engine::RigidBody* other_body) {
     engine::log::debug("coll");
-    if (is_player_contact(other, other_body)) fall_obj();
+    if (!is_player_contact(other, other_body)) return;
+    if (delay <= 0) {
+        fall_obj();
+    } else if (auto* rb = get_component<RigidBody>(); rb && touched_for_ < 0 && !rb->use_gravity) {
+        touched_for_ = 0;  // the first touch of a platform still at rest
+    }
 }
 
 void reset_rigid_positions::start() { instance.reset(this); }

@@ -6,7 +6,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {
@@ -19,6 +18,10 @@ class rigid_fall : public engine::Component {
     ENGINE_COMPONENT(rigid_fall)
 public:
     float x = 0, y = 0, z = 0;  // resting local position; the scene sets it to where the platform starts
+    // s from the first touch of the player to the drop; 0 drops it on the touch. A bridge of planks
+    // gives a moment, so that a bike crossing at speed is past each plank as it goes and only a
+    // rider who stops or crawls falls with it.
+    float delay = 0;
 
     // Gravity on and every constraint off: the platform falls and tumbles freely.
     void fall_obj();
@@ -33,6 +36,8 @@ public:
 
 private:
     void touched(const engine::SceneObject* other, const engine::RigidBody* other_body);
+
+    float touched_for_ = -1;  // s since the first touch while a drop is pending, -1 for none
 };
 
 class reset_rigid_positions : public engine::Component {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "game/common/mathf.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
+#include "engine/core/json_fwd.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "game/props/scene_helpers.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/render/static_batching.h"

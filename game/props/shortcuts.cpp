@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/user_folders.h"
 #include "engine/render/screenshot_capture.h"

@@ -3,7 +3,6 @@
 // object carries them for the whole run, beside the screenshot capture and the overlay they drive.
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 
 namespace engine {
 class Engine;

@@ -1,5 +1,7 @@
 #include "game/props/vehicle_camera_config.h"
 
+#include "engine/core/registry.h"
+
 namespace game {
 
 void VehicleCameraConfig::switch_current_camera() {

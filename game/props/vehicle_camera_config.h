@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 #include "engine/core/ref.h"
 #include "engine/render/components.h"
 

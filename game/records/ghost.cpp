@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/data_file.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 

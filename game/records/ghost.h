@@ -12,7 +12,6 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 
 namespace engine {
 class Transform;

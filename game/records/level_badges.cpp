@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/core/registry.h"
+
 #include "game/records/record_book.h"
 
 namespace game::records {

@@ -6,9 +6,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/platform/input_recorder.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_links.h"
 #include "game/records/level_badges.h"
@@ -159,6 +161,14 @@ void LevelRun::finish() {
 void LevelRun::save_run_files(bool best) {
     RecordBook& book = RecordBook::user();
     if (!book.attached()) return;
+    auto& e = engine::Engine::current();
+    if (auto* recorder = e.subsystem<engine::InputRecorder>()) {
+        // The level's replay from its first frame, a restart and all: played from the level's load,
+        // the run is the same.
+        const std::string replay = recorder->replay(level_, result_.vehicle, recorder->scene_first_frame(), e.frame_count());
+        write_beside(book.last_replay_file(level_), replay, "replay");
+        if (best) write_beside(book.best_replay_file(level_), replay, "replay");
+    }
     if (best && track_.poses.size() < kMaxPoses) write_beside(book.ghost_file(level_), track_.to_text(), "ghost");
 }
 

@@ -17,7 +17,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/ui/widgets.h"
 #include "game/records/ghost.h"
 #include "game/records/medals.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 
 namespace game::records {

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "engine/core/component.h"
-#include "engine/core/registry.h"
 
 namespace game::records {
 

@@ -8,6 +8,7 @@
 #include "engine/core/data_file.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 
 namespace game::records {

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "engine/core/registry.h"
 
 namespace game {
 

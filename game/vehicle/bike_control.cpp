@@ -6,12 +6,12 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "game/common/controls.h"
 #include "game/common/mathf.h"
 #include "game/common/play_settings.h"
-#include "game/common/record_fields.h"
 #include "game/common/scene_contract.h"
 
 namespace game {
@@ -19,28 +19,9 @@ namespace game {
 Ref<BikeControl> BikeControl::instance;
 
 BikeControl::BikeControl() {
-    // Records are read in place, so these labels survive the scene's values and name the missing
-    // one in the error when a bike is built without it.
-    auto& w = bikeWheels.wheels;
-    w.wheelFront.set_label("BikeControl.wheelFront");
-    w.wheelBack.set_label("BikeControl.wheelBack");
-    w.AxleFront.set_label("BikeControl.AxleFront");
-    w.AxleBack.set_label("BikeControl.AxleBack");
-    bikeSetting.bikeSteer.set_label("BikeControl.bikeSteer");
-    bikeSetting.MainBody.set_label("BikeControl.MainBody");
-    bikeSetting.bikerMan.set_label("BikeControl.bikerMan");
+    // The scene fields' references are labelled by the registry; these are found at start-up.
     myRigidbody.set_label("BikeControl.myRigidbody");
-    bikeSounds.IdleEngine.set_label("BikeControl.IdleEngine");
-    bikeSounds.LowEngine.set_label("BikeControl.LowEngine");
-    bikeSounds.HighEngine.set_label("BikeControl.HighEngine");
-    bikeSounds.lowCrash.set_label("BikeControl.lowCrash");
-    bikeSounds.nitro.set_label("BikeControl.nitro");
-    bikeSounds.switchGear.set_label("BikeControl.switchGear");
-    bikeParticles.shiftParticle1.set_label("BikeControl.shiftParticle1");
-    bikeParticles.shiftParticle2.set_label("BikeControl.shiftParticle2");
     game_manager.set_label("BikeControl.game_manager");
-    spawn_point.set_label("BikeControl.spawn_point");
-    reposition_point.set_label("BikeControl.reposition_point");
     instance.set_label("BikeControl.instance");
 }
 
@@ -191,124 +172,19 @@ void BikeControl::pose(float dt) {
     s.MainBody->set_local_rotation(deltaRotation1);
 }
 
-}  // namespace game
-
 // --- scene fields ------------------------------------------------------------------------------
 
-namespace engine {
-
 namespace {
-using namespace game;
-
-const RecordFields<ConnectWheel>& connect_wheel_fields() {
-    static const auto f = RecordFields<ConnectWheel>()
-                              .field("wheelFront", &ConnectWheel::wheelFront)
-                              .field("wheelBack", &ConnectWheel::wheelBack)
-                              .field("AxleFront", &ConnectWheel::AxleFront)
-                              .field("AxleBack", &ConnectWheel::AxleBack);
-    return f;
-}
-const RecordFields<WheelSetting>& wheel_setting_fields() {
-    static const auto f = RecordFields<WheelSetting>()
-                              .field("Radius", &WheelSetting::Radius)
-                              .field("Weight", &WheelSetting::Weight)
-                              .field("Distance", &WheelSetting::Distance);
-    return f;
-}
-const RecordFields<BikeWheels>& bike_wheels_fields() {
-    static const auto f =
-        RecordFields<BikeWheels>().field("wheels", &BikeWheels::wheels).field("setting", &BikeWheels::setting);
-    return f;
-}
-const RecordFields<BikeLights>& bike_lights_fields() {
-    static const auto f = RecordFields<BikeLights>().field("brakeLights", &BikeLights::brakeLights);
-    return f;
-}
-const RecordFields<BikeSounds>& bike_sounds_fields() {
-    static const auto f = RecordFields<BikeSounds>()
-                              .field("IdleEngine", &BikeSounds::IdleEngine)
-                              .field("LowEngine", &BikeSounds::LowEngine)
-                              .field("HighEngine", &BikeSounds::HighEngine)
-                              .field("lowCrash", &BikeSounds::lowCrash)
-                              .field("nitro", &BikeSounds::nitro)
-                              .field("switchGear", &BikeSounds::switchGear);
-    return f;
-}
-const RecordFields<BikeParticles>& bike_particles_fields() {
-    static const auto f = RecordFields<BikeParticles>()
-                              .field("brakeParticleTemplate", &BikeParticles::brakeParticleTemplate)
-                              .field("shiftParticle1", &BikeParticles::shiftParticle1)
-                              .field("shiftParticle2", &BikeParticles::shiftParticle2);
-    return f;
-}
-const RecordFields<HitGround>& hit_ground_fields() {
-    static const auto f = RecordFields<HitGround>()
-                              .field("tag", &HitGround::tag)
-                              .field("grounded", &HitGround::grounded)
-                              .field("brakeSound", &HitGround::brakeSound)
-                              .field("groundSound", &HitGround::groundSound)
-                              .field("brakeColor", &HitGround::brakeColor);
-    return f;
-}
-const RecordFields<BikeSetting>& bike_setting_fields() {
-    static const auto f = RecordFields<BikeSetting>()
-                              .field("showNormalGizmos", &BikeSetting::showNormalGizmos)
-                              .field("hitGround", &BikeSetting::hitGround)
-                              .field("bikerMan", &BikeSetting::bikerMan)
-                              .field("cameraSwitchView", &BikeSetting::cameraSwitchView)
-                              .field("MainBody", &BikeSetting::MainBody)
-                              .field("bikeSteer", &BikeSetting::bikeSteer)
-                              .field("maxWheelie", &BikeSetting::maxWheelie)
-                              .field("speedWheelie", &BikeSetting::speedWheelie)
-                              .field("slipBrake", &BikeSetting::slipBrake)
-                              .field("springs", &BikeSetting::springs)
-                              .field("dampers", &BikeSetting::dampers)
-                              .field("bikePower", &BikeSetting::bikePower)
-                              .field("shiftPower", &BikeSetting::shiftPower)
-                              .field("brakePower", &BikeSetting::brakePower)
-                              .field("shiftCentre", &BikeSetting::shiftCentre)
-                              .field("maxSteerAngle", &BikeSetting::maxSteerAngle)
-                              .field("maxTurn", &BikeSetting::maxTurn)
-                              .field("shiftDownRPM", &BikeSetting::shiftDownRPM)
-                              .field("shiftUpRPM", &BikeSetting::shiftUpRPM)
-                              .field("idleRPM", &BikeSetting::idleRPM)
-                              .field("stiffness", &BikeSetting::stiffness)
-                              .field("automaticGear", &BikeSetting::automaticGear)
-                              .field("gears", &BikeSetting::gears)
-                              .field("LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed)
-                              .field("LimitForwardSpeed", &BikeSetting::LimitForwardSpeed);
-    return f;
-}
 
 // Run-time state that traces may watch but scene files may not set.
 template <typename V>
-void watch_only(TypeBuilder<BikeControl>& type, const std::string& name, V BikeControl::*member) {
+void watch_only(engine::TypeBuilder<BikeControl>& type, const std::string& name, V BikeControl::*member) {
     type.property<V>(
         name, [member](const BikeControl& b) { return b.*member; },
-        [name](BikeControl&, const V&) { throw FieldError("'" + name + "' is run-time state, not a scene field"); });
+        [name](BikeControl&, const V&) { throw engine::FieldError("'" + name + "' is run-time state, not a scene field"); });
 }
+
 }  // namespace
-
-void FieldTraits<ConnectWheel>::read(ConnectWheel& v, const Json& j, LoadContext& c) { connect_wheel_fields().read(v, j, c); }
-Json FieldTraits<ConnectWheel>::write(const ConnectWheel& v) { return connect_wheel_fields().write(v); }
-void FieldTraits<WheelSetting>::read(WheelSetting& v, const Json& j, LoadContext& c) { wheel_setting_fields().read(v, j, c); }
-Json FieldTraits<WheelSetting>::write(const WheelSetting& v) { return wheel_setting_fields().write(v); }
-void FieldTraits<BikeWheels>::read(BikeWheels& v, const Json& j, LoadContext& c) { bike_wheels_fields().read(v, j, c); }
-Json FieldTraits<BikeWheels>::write(const BikeWheels& v) { return bike_wheels_fields().write(v); }
-void FieldTraits<BikeLights>::read(BikeLights& v, const Json& j, LoadContext& c) { bike_lights_fields().read(v, j, c); }
-Json FieldTraits<BikeLights>::write(const BikeLights& v) { return bike_lights_fields().write(v); }
-void FieldTraits<BikeSounds>::read(BikeSounds& v, const Json& j, LoadContext& c) { bike_sounds_fields().read(v, j, c); }
-Json FieldTraits<BikeSounds>::write(const BikeSounds& v) { return bike_sounds_fields().write(v); }
-void FieldTraits<BikeParticles>::read(BikeParticles& v, const Json& j, LoadContext& c) { bike_particles_fields().read(v, j, c); }
-Json FieldTraits<BikeParticles>::write(const BikeParticles& v) { return bike_particles_fields().write(v); }
-void FieldTraits<HitGround>::read(HitGround& v, const Json& j, LoadContext& c) { hit_ground_fields().read(v, j, c); }
-Json FieldTraits<HitGround>::write(const HitGround& v) { return hit_ground_fields().write(v); }
-void FieldTraits<BikeSetting>::read(BikeSetting& v, const Json& j, LoadContext& c) { bike_setting_fields().read(v, j, c); }
-Json FieldTraits<BikeSetting>::write(const BikeSetting& v) { return bike_setting_fields().write(v); }
-
-}  // namespace engine
-
-namespace game {
 
 ENGINE_REGISTER_COMPONENT(BikeControl) {
     type.field("spawn_point", &BikeControl::spawn_point)
@@ -338,18 +214,18 @@ ENGINE_REGISTER_COMPONENT(BikeControl) {
         .field("steerAmount", &BikeControl::steerAmount)
         .method("ShiftUp", &BikeControl::ShiftUp)
         .method("ShiftDown", &BikeControl::ShiftDown);
-    engine::watch_only(type, "time_", &BikeControl::time_);
-    engine::watch_only(type, "MotorRotation", &BikeControl::MotorRotation);
-    engine::watch_only(type, "slip", &BikeControl::slip);
-    engine::watch_only(type, "accel", &BikeControl::accel);
-    engine::watch_only(type, "shifmotor", &BikeControl::shifmotor);
-    engine::watch_only(type, "flipRotate", &BikeControl::flipRotate);
-    engine::watch_only(type, "shiftDelay", &BikeControl::shiftDelay);
-    engine::watch_only(type, "Pitch", &BikeControl::Pitch);
-    engine::watch_only(type, "shiftTime", &BikeControl::shiftTime);
-    engine::watch_only(type, "wantedRPM", &BikeControl::wantedRPM);
-    engine::watch_only(type, "shifting", &BikeControl::shifting);
-    engine::watch_only(type, "Wheelie", &BikeControl::Wheelie);
+    watch_only(type, "time_", &BikeControl::time_);
+    watch_only(type, "MotorRotation", &BikeControl::MotorRotation);
+    watch_only(type, "slip", &BikeControl::slip);
+    watch_only(type, "accel", &BikeControl::accel);
+    watch_only(type, "shifmotor", &BikeControl::shifmotor);
+    watch_only(type, "flipRotate", &BikeControl::flipRotate);
+    watch_only(type, "shiftDelay", &BikeControl::shiftDelay);
+    watch_only(type, "Pitch", &BikeControl::Pitch);
+    watch_only(type, "shiftTime", &BikeControl::shiftTime);
+    watch_only(type, "wantedRPM", &BikeControl::wantedRPM);
+    watch_only(type, "shifting", &BikeControl::shifting);
+    watch_only(type, "Wheelie", &BikeControl::Wheelie);
 }
 
 }  // namespace game

@@ -7,14 +7,15 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/record.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
@@ -40,6 +41,12 @@ struct ConnectWheel {
     Ref<engine::Transform> wheelBack;
     Ref<engine::Transform> AxleFront;   // suspension pivot carrying the wheel, moved along its local y
     Ref<engine::Transform> AxleBack;
+
+    static constexpr auto fields = std::tuple{
+        engine::field("wheelFront", &ConnectWheel::wheelFront),
+        engine::field("wheelBack", &ConnectWheel::wheelBack),
+        engine::field("AxleFront", &ConnectWheel::AxleFront),
+        engine::field("AxleBack", &ConnectWheel::AxleBack)};
 };
 
 // Values given to both wheel colliders.
@@ -47,15 +54,26 @@ struct WheelSetting {
     float Radius = 0.3f;     // m, wheel collider radius
     float Weight = 1000.0f;  // kg, wheel collider mass
     float Distance = 0.2f;   // m, suspension travel; also the limit of the visible axle movement
+
+    static constexpr auto fields = std::tuple{
+        engine::field("Radius", &WheelSetting::Radius),
+        engine::field("Weight", &WheelSetting::Weight),
+        engine::field("Distance", &WheelSetting::Distance)};
 };
 
 struct BikeWheels {
     ConnectWheel wheels;
     WheelSetting setting;
+
+    static constexpr auto fields = std::tuple{
+        engine::field("wheels", &BikeWheels::wheels),
+        engine::field("setting", &BikeWheels::setting)};
 };
 
 struct BikeLights {
     std::vector<Ref<engine::Light>> brakeLights;  // intensity fades towards 8 when braking or stopped
+
+    static constexpr auto fields = std::tuple{engine::field("brakeLights", &BikeLights::brakeLights)};
 };
 
 struct BikeSounds {
@@ -65,6 +83,14 @@ struct BikeSounds {
     Ref<engine::AudioSource> lowCrash;    // impact
     Ref<engine::AudioSource> nitro;       // boost
     Ref<engine::AudioSource> switchGear;  // gear-change click
+
+    static constexpr auto fields = std::tuple{
+        engine::field("IdleEngine", &BikeSounds::IdleEngine),
+        engine::field("LowEngine", &BikeSounds::LowEngine),
+        engine::field("HighEngine", &BikeSounds::HighEngine),
+        engine::field("lowCrash", &BikeSounds::lowCrash),
+        engine::field("nitro", &BikeSounds::nitro),
+        engine::field("switchGear", &BikeSounds::switchGear)};
 };
 
 struct BikeParticles {
@@ -73,6 +99,11 @@ struct BikeParticles {
     Ref<engine::SceneObject> brakeParticleTemplate;
     Ref<engine::ParticleSystem> shiftParticle1;  // boost exhaust
     Ref<engine::ParticleSystem> shiftParticle2;
+
+    static constexpr auto fields = std::tuple{
+        engine::field("brakeParticleTemplate", &BikeParticles::brakeParticleTemplate),
+        engine::field("shiftParticle1", &BikeParticles::shiftParticle1),
+        engine::field("shiftParticle2", &BikeParticles::shiftParticle2)};
 };
 
 // One surface kind, matched by the tag of the collider a wheel touches.
@@ -82,6 +113,13 @@ struct HitGround {
     engine::Asset<engine::AudioClip> brakeSound;      // skid sound on this surface
     engine::Asset<engine::AudioClip> groundSound;     // rolling sound on this surface
     Color brakeColor{1, 1, 1, 1};                     // start colour of the wheel emitter
+
+    static constexpr auto fields = std::tuple{
+        engine::field("tag", &HitGround::tag),
+        engine::field("grounded", &HitGround::grounded),
+        engine::field("brakeSound", &HitGround::brakeSound),
+        engine::field("groundSound", &HitGround::groundSound),
+        engine::field("brakeColor", &HitGround::brakeColor)};
 };
 
 // The bike model's handling.
@@ -111,6 +149,33 @@ struct BikeSetting {
     std::vector<float> gears{-10, 9, 6, 4.5f, 3, 2.5f};  // ratios; index 0 is reverse
     float LimitBackwardSpeed = 60;                  // no drive torque from this speed in gear 0
     float LimitForwardSpeed = 220;                  // no drive torque from this speed in gears 1 and up
+
+    static constexpr auto fields = std::tuple{
+        engine::field("showNormalGizmos", &BikeSetting::showNormalGizmos),
+        engine::field("hitGround", &BikeSetting::hitGround),
+        engine::field("bikerMan", &BikeSetting::bikerMan),
+        engine::field("cameraSwitchView", &BikeSetting::cameraSwitchView),
+        engine::field("MainBody", &BikeSetting::MainBody),
+        engine::field("bikeSteer", &BikeSetting::bikeSteer),
+        engine::field("maxWheelie", &BikeSetting::maxWheelie),
+        engine::field("speedWheelie", &BikeSetting::speedWheelie),
+        engine::field("slipBrake", &BikeSetting::slipBrake),
+        engine::field("springs", &BikeSetting::springs),
+        engine::field("dampers", &BikeSetting::dampers),
+        engine::field("bikePower", &BikeSetting::bikePower),
+        engine::field("shiftPower", &BikeSetting::shiftPower),
+        engine::field("brakePower", &BikeSetting::brakePower),
+        engine::field("shiftCentre", &BikeSetting::shiftCentre),
+        engine::field("maxSteerAngle", &BikeSetting::maxSteerAngle),
+        engine::field("maxTurn", &BikeSetting::maxTurn),
+        engine::field("shiftDownRPM", &BikeSetting::shiftDownRPM),
+        engine::field("shiftUpRPM", &BikeSetting::shiftUpRPM),
+        engine::field("idleRPM", &BikeSetting::idleRPM),
+        engine::field("stiffness", &BikeSetting::stiffness),
+        engine::field("automaticGear", &BikeSetting::automaticGear),
+        engine::field("gears", &BikeSetting::gears),
+        engine::field("LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed),
+        engine::field("LimitForwardSpeed", &BikeSetting::LimitForwardSpeed)};
 };
 
 // One wheel at run time; built at start-up, never stored with the scene.
@@ -251,46 +316,3 @@ private:
 };
 
 }  // namespace game
-
-namespace engine {
-template <>
-struct FieldTraits<game::ConnectWheel> {
-    static void read(game::ConnectWheel& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::ConnectWheel& v);
-};
-template <>
-struct FieldTraits<game::WheelSetting> {
-    static void read(game::WheelSetting& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::WheelSetting& v);
-};
-template <>
-struct FieldTraits<game::BikeWheels> {
-    static void read(game::BikeWheels& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeWheels& v);
-};
-template <>
-struct FieldTraits<game::BikeLights> {
-    static void read(game::BikeLights& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeLights& v);
-};
-template <>
-struct FieldTraits<game::BikeSounds> {
-    static void read(game::BikeSounds& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeSounds& v);
-};
-template <>
-struct FieldTraits<game::BikeParticles> {
-    static void read(game::BikeParticles& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeParticles& v);
-};
-template <>
-struct FieldTraits<game::HitGround> {
-    static void read(game::HitGround& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::HitGround& v);
-};
-template <>
-struct FieldTraits<game::BikeSetting> {
-    static void read(game::BikeSetting& v, const Json& j, LoadContext& ctx);
-    static Json write(const game::BikeSetting& v);
-};
-}  // namespace engine

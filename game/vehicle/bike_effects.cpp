@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "game/common/mathf.h"

@@ -10,7 +10,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/core/registry.h"
 #include "engine/ui/widgets.h"
 #include "game/common/wheel_grip.h"
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/registry.h"
+
 #include "support/test_engine.h"
 
 namespace {
@@ -57,6 +59,8 @@ TEST(Motocourse, EachCommandLineCaseHasItsMessageAndStatus) {
         int status;
         std::string says;
     };
+    const std::string no_head = temp_path("no_head.json");
+    std::ofstream(no_head) << R"({"events": []})";
     const Case cases[] = {
         {"--version", 0, "motocourse 0."},
         {"--vehicle 10 --headless --frames 1", 2, "--vehicle needs a store vehicle number from 0 to 9"},
@@ -66,6 +70,9 @@ TEST(Motocourse, EachCommandLineCaseHasItsMessageAndStatus) {
         {"--quality 0 --headless --scene Demo --frames 1", 0, ""},
         {"--stats /tmp/same.jsonl --trace /tmp/same.jsonl --headless --frames 1", 2, "--trace"},
         {"--data /nonexistent/data --headless --frames 1", 2, "no game data (a folder with scenes/) in /nonexistent/data"},
+        {"--replay r.json --scene Level1", 2, "--replay plays its own scene, vehicle, frame times and input"},
+        {"--replay " + no_head + " --headless --frames 1", 2, "cannot be played: it is an input script with no \"replay\""},
+        {"--headless --scene Demo --frames 5 --record /dev/full", 1, "the replay was not written"},
     };
     for (const Case& c : cases) {
         std::string out;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "engine/core/registry.h"
+
 #include "screen_points.h"
 #include "support/test_engine.h"
 #include "support/trace_lines.h"
@@ -85,14 +87,12 @@ std::string game_lines(const std::vector<TraceLine>& t) {
     return out;
 }
 
-// Throttle from frame 30 and nothing else: the bike runs straight down Level1's course to the finish.
-const char* kRideStraight = R"({"frame": 30, "axis": "Vertical", "value": 1.0})";
 
 }  // namespace
 
 TEST(StandIn, FinishingLevel1AsksTheActivityForOneInterstitial) {
-    const auto script = write_script("straight", kRideStraight);
-    StandInRun r = run_standin("finish", "", "--scene Level1 --frames 1500 --input " + script + " --watch " +
+    // The autopilot rides Level1 to its finish with the player's inputs.
+    StandInRun r = run_standin("finish", "", "--scene Level1 --autopilot --frames 4200 --watch " +
                                           std::string(kCash) + " --watch " + kStatus);
     expect_clean(r);
     EXPECT_EQ(r.count("[activity] chaping() {thread main}"), 1) << r.output;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "engine/core/registry.h"
+
 #include "support/test_engine.h"
 #include "tools/content_format.h"
 

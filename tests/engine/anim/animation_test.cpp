@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/anim/animation.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "support/test_engine.h"
 

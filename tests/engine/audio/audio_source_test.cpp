@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/registry.h"
 #include "engine/render/components.h"
 #include "engine/core/scene_loader.h"
 #include "support/test_engine.h"

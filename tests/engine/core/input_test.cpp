@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/core/registry.h"
 #include "engine/platform/input_script.h"
 #include "probe.h"
 #include "support/test_engine.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "probe.h"
 #include "support/test_engine.h"

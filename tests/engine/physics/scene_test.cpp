@@ -1,3 +1,5 @@
+#include "engine/core/registry.h"
+
 #include "physics_fixture.h"
 
 namespace physics_test {

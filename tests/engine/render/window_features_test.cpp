@@ -10,6 +10,7 @@
 #include "support/devices.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/platform/desktop_config.h"
 #include "engine/render/screenshot_capture.h"
 #include "engine/render/static_batching.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "engine/platform/input_script.h"
 #include "ui_test_support.h"

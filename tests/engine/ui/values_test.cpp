@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/core/asset.h"
+#include "engine/core/registry.h"
 #include "engine/ui/gui.h"
 #include "ui_test_support.h"
 

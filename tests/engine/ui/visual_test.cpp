@@ -9,6 +9,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "engine/core/registry.h"
 #include "support/devices.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"

@@ -1,11 +1,12 @@
 // The level contract: a small level that holds everything, and the same level missing one thing at
-// a time, each fault named by file, object and field; every shipped level passes.
+// a time, each fault named by file, object and field. (Every shipped level is checked and ridden in
+// tests/game/levels.)
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "game/course/level_contract.h"
 #include "support/test_engine.h"
 
@@ -150,18 +151,6 @@ TEST(LevelContract, EachMissingPieceIsNamedByFileObjectAndField) {
         EXPECT_NE(faults[0].message.find(c.message), std::string::npos) << c.what << ": " << faults[0].text();
         EXPECT_TRUE(e->objects().empty()) << c.what;
     }
-}
-
-TEST(LevelContract, EveryShippedLevelHoldsWhatALevelNeeds) {
-    testing_support::TestEngine e;
-    int levels = 0;
-    for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MOTO_SOURCE_CONTENT) / "scenes")) {
-        const std::string stem = entry.path().stem().string();
-        if (entry.path().extension() != ".json" || stem.rfind("Level", 0) != 0) continue;
-        ++levels;
-        for (auto& f : game::check_level_scene(e.get(), stem)) ADD_FAILURE() << f.text();
-    }
-    EXPECT_GE(levels, 1);
 }
 
 // The level the authoring guide walks through holds what a level needs, under a level's name.

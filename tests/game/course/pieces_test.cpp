@@ -1,8 +1,9 @@
 // Pieces behave where a course puts them: moving platforms count from their placed height, and a
-// falling bridge the bike fell from is whole again once the bike is put back.
+// falling bridge the bike fell from is whole again, and a lift down again, once the bike is put back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/scene_object.h"
 #include "game/props/rigid_fall.h"
@@ -30,25 +31,43 @@ TEST(Pieces, MovingPlatformsCountTheirHeightsFromWhereTheyArePlaced) {
     EXPECT_NEAR(e.find_by_path("GlidingPlatform/Platform")->transform().position().y, 8 + 0.2f + 2.8f, 0.05f);
 }
 
-TEST(Pieces, AFallenBridgeIsWholeAgainAfterARespawn) {
-    level_testing::Level level;
-    auto* bridge = level.e().instantiate("falling_bridge", {0, 0, 30}, engine::quat_identity());
-    ASSERT_NE(bridge, nullptr);
-    level.begin();
-    auto& plank = level.object("FallingBridge/Plank3");
-    const engine::Vec3 rest = plank.transform().position();
-    plank.get_component<game::rigid_fall>()->fall_obj();
-    level.frames(60);
-    ASSERT_LT(plank.transform().position().y, rest.y - 2);
+// What a ride changed and a respawn must put back: a dropped plank of a falling bridge, and a lift
+// that glided up (a bike that fell from it would otherwise come back to a lift out of reach).
+struct PutBack {
+    const char* prefab;
+    const char* moved;  // the child the ride moves
+    void (*move)(engine::SceneObject&);
+};
 
-    level.gm().respawn_vehicle();
-    level.frames(2);
-    level.frames(30);  // the offer stays up: nothing is put back yet
-    EXPECT_LT(plank.transform().position().y, rest.y - 2);
-    level.gm().Revive_chance();
-    level.frames(2);
-    EXPECT_NEAR(plank.transform().position().y, rest.y, 1e-3f);
-    EXPECT_NEAR(plank.transform().position().z, rest.z, 1e-3f);
+TEST(Pieces, WhatTheBikeMovedIsPutBackAfterARespawn) {
+    const PutBack cases[] = {
+        {"falling_bridge", "FallingBridge/Plank3",
+         [](engine::SceneObject& o) { o.get_component<game::rigid_fall>()->fall_obj(); }},
+        {"gliding_platform", "GlidingPlatform/Platform",
+         [](engine::SceneObject& o) { o.get_component<game::rotate_>()->move_once_ = true; }},
+    };
+    for (const PutBack& c : cases) {
+        SCOPED_TRACE(c.prefab);
+        level_testing::Level level;
+        ASSERT_NE(level.e().instantiate(c.prefab, {0, 0, 30}, engine::quat_identity()), nullptr);
+        level.begin();
+        auto& moved = level.object(c.moved);
+        const engine::Vec3 rest = moved.transform().position();
+        c.move(moved);
+        level.frames(60);
+        ASSERT_GT(std::abs(moved.transform().position().y - rest.y), 1);
+
+        level.gm().respawn_vehicle();
+        level.frames(2);
+        level.frames(30);  // the offer stays up: nothing is put back yet
+        EXPECT_GT(std::abs(moved.transform().position().y - rest.y), 1);
+        level.gm().Revive_chance();
+        level.frames(2);
+        EXPECT_NEAR(moved.transform().position().y, rest.y, 1e-3f);
+        EXPECT_NEAR(moved.transform().position().z, rest.z, 1e-3f);
+        level.frames(60);  // and it stays where it rests until the bike comes again
+        EXPECT_NEAR(moved.transform().position().y, rest.y, 1e-3f);
+    }
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(Store, StartLoadsTheRecordedLevelOrLevelOneThreeSecondsLater) {
 // back key dead, but goes back to the menu's level list, which says what happened.
 TEST_F(Store, ALevelThatCannotBeLoadedReturnsThePlayerToTheLevelList) {
     open();
-    for (const char* level : {"Level7", "NotJson"}) {
+    for (const char* level : {"NoSuchLevel", "NotJson"}) {
         SCOPED_TRACE(level);
         if (e->active_scene_name() != "Store") {
             load("Store");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/java_bridge.h"
 #include "engine/platform/jni_host.h"

@@ -12,6 +12,7 @@
 #include "engine/anim/animation.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
 #include "game/frontend/store_manager.h"

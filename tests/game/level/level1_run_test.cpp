@@ -97,8 +97,9 @@ TEST(Level1Run, TheReviveVideoReportRespawnsTheBikeAndReArms) {
     for (auto& l : t)
         if (l.j.value("kind", "") == "host" && l.j.value("method", "") == "GameVideo1") asked = l.frame == 450;
     EXPECT_TRUE(asked);
-    ASSERT_EQ(watch_frames(t, kSpawn, "CheckPoint1/Marker").size(), 1u);
-    // The report arrives at the start of frame 460: the bike is back in play from its checkpoint.
+    ASSERT_EQ(watch_frames(t, kSpawn, "StartCheckPoint").size(), 1u);
+    // The report arrives at the start of frame 460: the bike is back in play from the start, its last
+    // checkpoint (it falls before the first).
     EXPECT_EQ(watch_frames(t, kStatus, 4).size(), 1u);
     EXPECT_EQ(watch_frames(t, kStatus, 0).back(), 460);
     // The label's animation runs in the closed offer, where it writes nothing.

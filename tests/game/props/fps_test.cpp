@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_system.h"

@@ -123,6 +123,34 @@ TEST(rigid_fall, AResetPlatformIsBackAtRestAndFallsAgain) {
     EXPECT_LT(p.transform().position().y, 1.0f);
 }
 
+// With a delay the platform holds for that long after the player first touches it, touched or not
+// since, and a reset in between cancels the drop.
+TEST(rigid_fall, WithADelayItDropsThatLongAfterTheFirstTouch) {
+    World w;
+    auto& p = w.platform("Platform", {0, 2, 0});
+    p.delay = 0.5f;
+    auto& rider = w.crate("Rider", "Player", {0, 2.76f, 0});
+    auto* rb = p.get_component<RigidBody>();
+    const int half_second = static_cast<int>(0.5f / engine::Time::kFixedDeltaTime);
+    w.steps(half_second - 5);
+    EXPECT_FALSE(rb->use_gravity);
+    EXPECT_NEAR(p.transform().position().y, 2.0f, 1e-4f);
+    w.steps(10);
+    EXPECT_TRUE(rb->use_gravity);
+    w.steps(40);
+    EXPECT_LT(p.transform().position().y, 1.5f);
+
+    p.reset_transform();
+    rider.object().transform().set_position({0, 2.76f, 0});
+    rider.set_velocity({0, 0, 0});
+    w.steps(10);
+    p.reset_transform();  // while the second drop is pending
+    rider.object().transform().set_position({30, 10, 30});
+    w.steps(2 * half_second);
+    EXPECT_FALSE(rb->use_gravity);
+    EXPECT_NEAR(p.transform().position().y, 2.0f, 1e-4f);
+}
+
 TEST(reset_rigid_positions, ResetsEveryListedPlatformAndSkipsWhatIsNotOne) {
     World w;
     auto& a = w.platform("A", {0, 2, 0});

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene_loader.h"
 #include "game/props/rotate_.h"
 #include "support/test_engine.h"

@@ -164,6 +164,21 @@ TEST(LevelRun, TheGhostShowsTheRecordedPoseOfEveryFrame) {
     }
 }
 
+TEST(LevelRun, WithTheGhostSwitchedOffNoGhostRides) {
+    Book book("run_no_ghost");
+    {
+        RunLevel lv;
+        lv.level->frames(30);
+        lv.finish();
+    }
+    ASSERT_NE(RecordBook::user().best("Level3"), nullptr);
+    game::records::run_settings().ghost = false;
+    RunLevel lv;
+    lv.level->frames(2);
+    game::records::run_settings().ghost = true;
+    EXPECT_EQ(lv.run->ghost(), nullptr);
+}
+
 TEST(LevelRun, AReplayIsWatchedAndLeavesTheRecordsAlone) {
     Book book("run_replay");
     game::records::run_settings().replaying = true;

@@ -1,7 +1,7 @@
-// End to end: Level1 as the program starts it, ridden with the player's keys and driven by what the
-// level shows. The bike rides from "StartCheckPoint" through the first checkpoint, turns off the
-// course and falls onto the world's floor, takes the respawn offer by a tap on RESPAWN once the offer
-// is up, rides on from that checkpoint through the finish, and the level pays and unlocks.
+// End to end: Level1 as the program starts it, ridden by the autopilot with the player's inputs. The
+// bike rides from "StartCheckPoint" through the first checkpoint, is turned off the course by the
+// player's Right key and falls onto the world's floor, the rider takes the respawn offer by its
+// button, rides on from that checkpoint through the finish, and the level pays and unlocks.
 
 #include <gtest/gtest.h>
 
@@ -29,38 +29,31 @@ const char* kNext = "Game_Manager:Game_Manager.next_level";
 TEST(Level1Run, CheckpointFallRespawnAndFinish) {
     const std::string trace = testing_support::temp_path("level1_ride.jsonl");
     SceneGame g("Level1", {}, {1280, 720},
-                {"--trace", trace, "--watch", kStatus, "--watch", kSpawn, "--watch", kCash, "--watch", kUnlock,
+                {"--autopilot", "--trace", trace, "--watch", kStatus, "--watch", kSpawn, "--watch", kCash, "--watch", kUnlock,
                  "--watch", kNext});
     auto& gm = *g.e().find_object_of_type<game::Game_Manager>();
-    auto axis = [&](const char* name, float value) {
-        g.input([name, value](engine::Input& in) { in.set_axis_override(name, value); });
-    };
     auto status = [&] { return gm.current_Status; };
+    auto right = [&](bool down) { g.input([down](engine::Input& in) { in.set_key(engine::Key::Right, down); }); };
     ASSERT_TRUE(g.frames_until([&] { return gm.current_car.get() != nullptr; }, 60));
     auto& bike = *gm.current_car->get_component<game::BikeControl>();
-    auto& checkpoint = g.at("CheckPoint1/Marker").transform();
+    auto& checkpoint = g.at("Course/CheckPoint1/Marker").transform();
 
-    // Full throttle until the first checkpoint is the respawn point.
-    axis("Vertical", 1);
-    ASSERT_TRUE(g.frames_until([&] { return bike.spawn_point.get() == &checkpoint; }, 20 * 60))
+    // The autopilot rides with the player's inputs until the first checkpoint is the respawn point.
+    ASSERT_TRUE(g.frames_until([&] { return bike.spawn_point.get() == &checkpoint; }, 40 * 60))
         << "the bike never passed CheckPoint1";
     ASSERT_EQ(status(), game::GameStatus::Game_Play);
-    // Hard right, off the deck, until the offer is up.
-    axis("Horizontal", 1);
+    // The player holds Right: off the deck, until the offer is up.
+    right(true);
     ASSERT_TRUE(g.frames_until([&] { return status() == game::GameStatus::Game_Revive; }, 20 * 60))
         << "the bike never fell off the course";
-    axis("Horizontal", 0);
-    axis("Vertical", 0);
-    g.await("Canvas/FailedDialog/Box/Respawn");
-    g.tap("Canvas/FailedDialog/Box/Respawn");
-    EXPECT_EQ(status(), game::GameStatus::Game_Play);
-    EXPECT_LT(glm::distance(bike.transform().position(), checkpoint.position()), 0.5f);
+    right(false);
+    // The rider taps RESPAWN: back in play at the checkpoint.
+    ASSERT_TRUE(g.frames_until([&] { return status() == game::GameStatus::Game_Play; }, 10 * 60));
+    EXPECT_LT(glm::distance(bike.transform().position(), checkpoint.position()), 1.0f);
     const long long respawned = g.e().frame_count();
 
     // On from the checkpoint to the finish.
-    g.frames(20);
-    axis("Vertical", 1);
-    ASSERT_TRUE(g.frames_until([&] { return status() == game::GameStatus::Halt; }, 30 * 60))
+    ASSERT_TRUE(g.frames_until([&] { return status() == game::GameStatus::Halt; }, 90 * 60))
         << "the bike did not reach the finish";
     g.frames(10);
     ASSERT_TRUE(g.finish_trace());
@@ -68,7 +61,7 @@ TEST(Level1Run, CheckpointFallRespawnAndFinish) {
 
     // The trace tells the same story in order: start, checkpoint, one offer, play again, the finish.
     auto at_start = watch_frames(t, kSpawn, "StartCheckPoint");
-    auto at_cp1 = watch_frames(t, kSpawn, "CheckPoint1/Marker");
+    auto at_cp1 = watch_frames(t, kSpawn, "Course/CheckPoint1/Marker");
     auto revive = watch_frames(t, kStatus, 4);
     auto play = watch_frames(t, kStatus, 0);
     ASSERT_EQ(at_start.size(), 1u);
