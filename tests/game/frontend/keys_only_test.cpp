@@ -1,6 +1,6 @@
 // The road from the menu to a riding level taken with the keyboard alone and with a controller
 // alone: the focus opens on the first button of each screen, the arrows (the pad's cross) move it,
-// Enter (the pad's south button) presses it.
+// Enter (the pad's south button) presses it; a screen on its way out keeps it no longer.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,7 @@ TEST(KeysOnly, MenuLevelListAndStoreToAStartedLevel) {
         };
         tap(d.down, 30);
         tap(d.press, 70);
+        tap(d.down, 80);  // the menu is on its way out: the focus stays off its buttons
         tap(d.press, 200);
         tap(d.down, 480);
         tap(d.down, 490);
@@ -64,6 +65,8 @@ TEST(KeysOnly, MenuLevelListAndStoreToAStartedLevel) {
                                  R"("kind":"scene","name":"Store")", "focus on 'Canvas/Start'",
                                  R"("kind":"scene","name":"Level1")"})
             EXPECT_NE(t.find(step), std::string::npos) << step << "\n" << t;
+        const size_t play = t.find("focus on 'Canvas/Menu/");
+        EXPECT_EQ(t.find("focus on 'Canvas/Menu/", play + 1), std::string::npos) << t;
     }
 }
 
