@@ -98,6 +98,13 @@ void ControlsPanel::awake() {
         t.alignment = 3;
         rows_.emplace_back(list[i].control, engine::Ref<engine::Text>(&t));
     }
+    auto& note = e.create_object("Note", &box.transform());
+    place(note, {0, -246}, {940, 30});
+    auto& nt = note.add_component<engine::Text>();
+    nt.fontSize = 20;
+    nt.color = {1, 0.85f, 0.2f, 1};
+    nt.alignment = 4;
+    note_.reset(&nt);
     label(add_button(box, "Defaults", {-240, -290}, {300, 54}, "defaults", {}), "DEFAULTS", 24);
     label(add_button(box, "Close", {240, -290}, {300, 54}, "close", {}), "CLOSE", 24);
     refresh();
@@ -107,6 +114,7 @@ void ControlsPanel::on_enable() { refresh(); }
 
 void ControlsPanel::on_disable() {
     waiting_.clear();
+    if (auto* n = note_.get()) n->text.clear();
     armed_ = false;
 }
 
@@ -131,9 +139,30 @@ void ControlsPanel::rebind(std::string control) {
     refresh();
 }
 
-void ControlsPanel::take(const engine::Binding& binding) {
+void ControlsPanel::take(const engine::Binding& binding, std::optional<engine::Key> key,
+                         std::optional<engine::PadInput> button) {
     auto& in = object().engine().input();
-    in.map().set(waiting_, binding);
+    auto& map = in.map();
+    map.set(waiting_, binding);
+    // A key or button rides with one control: the one it has just been given. The menu's own
+    // controls (Enter, the arrows) are left alone; they act only where no one rides.
+    std::string taken_from;
+    const char* taken_to = "";
+    for (const auto& r : controls::rebindable()) {
+        if (r.control == waiting_) taken_to = r.label;
+        const engine::Binding* had = map.find(r.control);
+        if (r.control == waiting_ || !had) continue;
+        engine::Binding rest = *had;
+        if (key) std::erase(rest.keys, *key);
+        if (button) std::erase(rest.pad, *button);
+        if (rest == *had) continue;
+        map.set(r.control, rest);
+        taken_from += (taken_from.empty() ? "" : ", ") + std::string(r.label);
+    }
+    if (auto* n = note_.get()) {
+        const std::string what = key ? std::string(engine::key_name(*key)) : button ? engine::pad_input_name(*button) : "";
+        n->text = taken_from.empty() ? "" : what + " moved from " + taken_from + " to " + taken_to;
+    }
     settings::save_controls(in);
     waiting_.clear();
     refresh();
@@ -166,14 +195,15 @@ void ControlsPanel::update() {
         if (!in.get_key_down(key)) continue;
         engine::Binding b = *now;
         b.keys = {key};
-        take(b);
+        take(b, key, std::nullopt);
         return;
     }
     for (size_t i = 0; i < pad.size(); ++i) {
         if (!pad[i] || pad_before[i]) continue;
+        const auto button = engine::PadInput::of(static_cast<engine::PadButton>(i));
         engine::Binding b = *now;
-        b.pad = {engine::PadInput::of(static_cast<engine::PadButton>(i))};
-        take(b);
+        b.pad = {button};
+        take(b, std::nullopt, button);
         return;
     }
 }
@@ -199,6 +229,7 @@ void ControlsPanel::defaults() {
     for (auto& [name, binding] : fresh.controls()) in.map().set(name, binding);
     settings::save_controls(in);
     waiting_.clear();
+    if (auto* n = note_.get()) n->text.clear();
     refresh();
 }
 

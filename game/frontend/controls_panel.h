@@ -2,10 +2,12 @@
 // The settings' CONTROLS page: the gearbox (automatic or manual), when the touch controls show, and
 // every control a player may rebind, each on a button that names its keys and controller inputs.
 // A press of one waits for the next key or controller button, which then replaces that kind of
-// input for the control; DEFAULTS gives every control its own back. What is chosen is kept in the
+// input for the control and leaves any other control that had it (a line on the page says which);
+// DEFAULTS gives every control its own back. What is chosen is kept in the
 // user's settings at once. The page lays out its own widgets under its object.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +42,12 @@ private:
     engine::SceneObject& add_button(engine::SceneObject& parent, const std::string& name, engine::Vec2 at,
                                     engine::Vec2 size, const std::string& method, engine::MethodArg arg);
     void refresh();
-    void take(const engine::Binding& binding);
+    // Gives the waiting control `binding`, which holds the newly pressed `key` or `button`.
+    void take(const engine::Binding& binding, std::optional<engine::Key> key, std::optional<engine::PadInput> button);
 
     engine::Ref<engine::Text> gearbox_;
     engine::Ref<engine::Text> touch_;
+    engine::Ref<engine::Text> note_;  // what the last rebinding took from another control
     std::vector<std::pair<std::string, engine::Ref<engine::Text>>> rows_;
     std::string waiting_;
     bool armed_ = false;  // the press that asked for a key is over

@@ -1,8 +1,10 @@
 // The settings' CONTROLS page in the built game: a rebound key and controller button and the manual
-// gearbox are kept in the user's settings file, and the next run rides with them.
+// gearbox are kept in the user's settings file, and the next run rides with them; a button given to
+// one control leaves the one that had it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,8 +29,11 @@ TEST(ControlsSettings, ARemappedControlAndTheManualGearboxAreKeptAndRiddenWithNe
     const std::string settings = temp_path("user") + "/config/motocourse/settings.json";
     std::filesystem::remove(settings);
     std::string out;
-    // Gear up goes to G and the controller's north button (the camera's too, then).
-    ASSERT_EQ(run_motocourse("--headless --fps 60 --frames 140 --input " + script("remap.json", R"(
+    // Gear up goes to G and the controller's north button, which the camera had until then.
+    const std::string remap_trace = temp_path("remap.jsonl");
+    ASSERT_EQ(run_motocourse("--headless --fps 60 --frames 140 --trace " + remap_trace +
+                                 " --watch Canvas/Settings/Controls/Box/Note:Text.text --input " +
+                                 script("remap.json", R"(
         {"frame": 70, "click": "Canvas/Menu/Settings"},
         {"frame": 90, "click": "Canvas/Settings/Box/Controls"},
         {"frame": 100, "click": "Canvas/Settings/Controls/Box/Gearbox"},
@@ -47,6 +52,12 @@ TEST(ControlsSettings, ARemappedControlAndTheManualGearboxAreKeptAndRiddenWithNe
     EXPECT_EQ(kept["play"]["gearbox"], "manual");
     EXPECT_EQ(kept["controls"]["GearUp"], (nlohmann::json{{"keys", {"G"}}, {"pad", {"North"}}}));
     EXPECT_FALSE(kept["controls"].contains("Boost")) << "Escape leaves a control as it was";
+    EXPECT_EQ(kept["controls"]["Camera"], (nlohmann::json{{"keys", {"C"}}, {"pad", nlohmann::json::array()}}));
+    std::vector<std::string> notes;
+    for (auto& l : testing_support::read_trace(remap_trace))
+        if (l.kind() == "watch") notes.push_back(l.j["value"].get<std::string>());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "North moved from Camera to Gear up"), notes.end())
+        << testing_support::read_file(remap_trace);
 
     // The next run: the bike starts in neutral; PageUp no longer shifts, G and North do (a second
     // apart: a shift up takes that long).
