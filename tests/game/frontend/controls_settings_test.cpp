@@ -55,7 +55,7 @@ TEST(ControlsSettings, ARemappedControlAndTheManualGearboxAreKeptAndRiddenWithNe
     EXPECT_EQ(kept["controls"]["Camera"], (nlohmann::json{{"keys", {"C"}}, {"pad", nlohmann::json::array()}}));
     std::vector<std::string> notes;
     for (auto& l : testing_support::read_trace(remap_trace))
-        if (l.kind() == "watch") notes.push_back(l.j["value"].get<std::string>());
+        if (l.kind() == "watch" && l.j["value"].is_string()) notes.push_back(l.j["value"].get<std::string>());
     EXPECT_NE(std::find(notes.begin(), notes.end(), "North moved from Camera to Gear up"), notes.end())
         << testing_support::read_file(remap_trace);
 
