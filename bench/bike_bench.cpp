@@ -19,6 +19,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "game/vehicle/bike_control.h"
+#include "headless_level.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -39,15 +40,7 @@ struct Course {
     int steps = 0;
 
     Course() {
-        engine::log::set_stderr_enabled(false);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        app::Options options;
-        options.scene = "Level1";
-        options.headless = true;
-        options.host = "none";
-        options.frames = 1;
-        options.data = MOTO_GENERATED_CONTENT;
-        if (app::start_game(e, options, running)) return;
+        if (!bench_support::start_headless_level(e, running, "Level1")) return;
         world = e.subsystem<engine::PhysicsWorld>();
         e.input().set_axis_override("Vertical", 1);
         e.run_frames(30, engine::Time::kFixedDeltaTime);

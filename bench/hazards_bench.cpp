@@ -4,14 +4,11 @@
 // platforms, seesaws, turntables) placed on a grid beside the course. A frame of 1,000 should cost no
 // more than ten frames' worth of the growth from 0 to 100: linear, not worse.
 
-#include <cstdlib>
-#include <string>
+#include <iterator>
 
-#include "app/options.h"
-#include "app/startup.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "headless_level.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -22,17 +19,9 @@ constexpr const char* kHazards[] = {"turning_blade", "turning_beam", "arm_trap",
                                     "turntable"};
 
 void BM_LevelFrameWithHazards(benchmark::State& state) {
-    engine::log::set_stderr_enabled(false);
-    setenv("ALSOFT_DRIVERS", "null", 0);
     engine::Engine e;
-    app::Options options;
-    options.scene = "Level1";
-    options.headless = true;
-    options.host = "none";
-    options.frames = 1;
-    options.data = MOTO_GENERATED_CONTENT;
     app::Running running;
-    if (app::start_game(e, options, running)) return state.SkipWithError("Level1 did not start");
+    if (!bench_support::start_headless_level(e, running, "Level1")) return state.SkipWithError("Level1 did not start");
     e.run_frames(2, 1.0f / 60);
     const int n = static_cast<int>(state.range(0));
     // Rows of 40, 40 m apart, 500 m to the side of the course and below it: none touches the course,

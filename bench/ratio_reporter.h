@@ -30,6 +30,9 @@ private:
 // ratios: {label, numerator benchmark, denominator benchmark, goal (<= ; 0 for none), baseline}; with a
 // baseline benchmark the ratio is of the growths over it: (numerator - baseline) / (denominator - baseline).
 struct Ratio {
+    Ratio(std::string label, std::string numerator, std::string denominator, double goal = 0, std::string baseline = {})
+        : label(std::move(label)), numerator(std::move(numerator)), denominator(std::move(denominator)), goal(goal),
+          baseline(std::move(baseline)) {}
     std::string label, numerator, denominator;
     double goal = 0;
     std::string baseline;
