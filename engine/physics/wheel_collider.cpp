@@ -1,9 +1,8 @@
 #include "engine/physics/wheel_collider.h"
 
-#include "engine/core/component_set.h"
-
 #include <algorithm>
 
+#include "engine/core/component_set.h"
 #include "engine/core/registry.h"
 #include "engine/physics/physics_internal.h"
 
@@ -486,13 +485,13 @@ WheelCollider::~WheelCollider() {
 }
 
 void WheelCollider::on_enable() {
-    set_of(*this).add(*this);
     if (auto* w = PhysicsWorld::current()) w->impl().add(impl_);
+    set_of(*this).add(*this);
 }
 void WheelCollider::on_disable() {
-    set_of(*this).remove(*this);
     if (impl_->world) impl_->world->remove(impl_);
     impl_->grounded = false;
+    set_of(*this).remove(*this);
 }
 void WheelCollider::on_destroy() {
     if (impl_->world) impl_->world->remove(impl_);
