@@ -18,6 +18,7 @@ enum class Property { Position, Rotation, Scale, Alpha, AnchoredPosition, Widget
 
 struct AnimationClip::Curve {
     std::string path;
+    std::vector<std::string> parts;  // the path's names, root side first
     Property property = Property::Position;
     int axis = -1;   // one component of the property, or -1 for all of it
     int width = 3;   // values per key
@@ -94,6 +95,11 @@ struct AnimationClipLoader {
         if (j.contains("path")) {
             if (!j["path"].is_string()) throw ClipError("path must be a text");
             c->path = j["path"].get<std::string>();
+            for (size_t at = 0; at <= c->path.size();) {
+                const size_t slash = std::min(c->path.find('/', at), c->path.size());
+                c->parts.push_back(c->path.substr(at, slash - at));
+                at = slash + 1;
+            }
         }
         if (!j.contains("property") || !j["property"].is_string()) throw ClipError("property is missing");
         const std::string prop = j["property"].get<std::string>();
@@ -219,11 +225,24 @@ private:
     std::string name_ = "animation";
 };
 
-void set_widget_field(SceneObject& o, const char* type, const char* field, const float* values, int width, int axis) {
-    Component* c = o.get_component_by_type(type);
-    if (!c) return;
-    const FieldInfo* f = TypeRegistry::get().find_field(type, field);
-    if (!f) return;
+struct WidgetField {
+    const char* type;
+    const char* field;
+};
+
+WidgetField widget_field(Property p) {
+    switch (p) {
+        case Property::Alpha: return {"CanvasGroup", "alpha"};
+        case Property::AnchoredPosition: return {"RectTransform", "anchoredPosition"};
+        case Property::WidgetScale: return {"RectTransform", "localScale"};
+        default: return {nullptr, nullptr};
+    }
+}
+
+void set_widget_field(const AnimationTargets::Target& t, const float* values, int width, int axis) {
+    Component* c = t.widget.get();
+    const FieldInfo* f = t.field;
+    if (!c || !f) return;
     Json v;
     if (width == 1 && axis < 0) {
         v = values[0];
@@ -251,13 +270,50 @@ void set_axes(Vec3& v, const float* values, int axis) {
 }  // namespace
 
 void AnimationClip::sample(SceneObject& root, float time) const {
+    AnimationTargets targets;
+    sample(root, time, targets);
+}
+
+namespace {
+
+// Whether `o` is still the part the path names under `root`: alive, named so, under parents named so.
+bool still_at(const SceneObject& root, const SceneObject* o, const std::vector<std::string>& parts) {
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!o || o->destroyed() || o->name() != *it) return false;
+        const Transform* parent = o->transform().parent();
+        o = parent ? &parent->object() : nullptr;
+    }
+    return o == &root;
+}
+
+}  // namespace
+
+void AnimationClip::sample(SceneObject& root, float time, AnimationTargets& found) const {
+    if (found.clip != this || found.root != &root || found.targets.size() != curves_.size()) {
+        found.clip = this;
+        found.root = &root;
+        found.targets.assign(curves_.size(), {});
+    }
     float values[3];
-    for (auto& c : curves_) {
-        SceneObject* target = &root;
-        if (!c->path.empty()) {
-            Transform* t = root.transform().find(c->path);
-            if (!t) continue;  // a clip may be shared by objects that lack some of its parts
-            target = &t->object();
+    for (size_t i = 0; i < curves_.size(); ++i) {
+        const auto& c = curves_[i];
+        AnimationTargets::Target& t = found.targets[i];
+        SceneObject* target = t.object.get();
+        if (!target || !still_at(root, target, c->parts)) {
+            target = &root;
+            if (!c->path.empty()) {
+                Transform* tr = root.transform().find(c->path);
+                target = tr ? &tr->object() : nullptr;
+            }
+            t.object.reset(target);
+            t.widget.reset();
+            // A clip may be shared by objects that lack some of its parts.
+            if (!target) continue;
+        }
+        const WidgetField w = widget_field(c->property);
+        if (w.type && !t.widget) {
+            t.widget.reset(target->get_component_by_type(w.type));
+            t.field = t.widget ? TypeRegistry::get().find_field(w.type, w.field) : nullptr;
         }
         c->evaluate(time, values);
         Transform& tr = target->transform();
@@ -281,13 +337,11 @@ void AnimationClip::sample(SceneObject& root, float time) const {
                 break;
             }
             case Property::Alpha:
-                set_widget_field(*target, "CanvasGroup", "alpha", values, 1, -1);
+                set_widget_field(t, values, 1, -1);
                 break;
             case Property::AnchoredPosition:
-                set_widget_field(*target, "RectTransform", "anchoredPosition", values, 2, c->axis);
-                break;
             case Property::WidgetScale:
-                set_widget_field(*target, "RectTransform", "localScale", values, 2, c->axis);
+                set_widget_field(t, values, 2, c->axis);
                 break;
         }
     }
@@ -386,7 +440,7 @@ bool Animation::Play(const std::string& name) {
     }
     s->enabled = true;
     // Show the starting pose now rather than a frame late.
-    if (s->clip) s->clip->sample(object(), std::clamp(s->time, 0.0f, s->length()));
+    if (s->clip) s->clip->sample(object(), std::clamp(s->time, 0.0f, s->length()), s->targets);
     return true;
 }
 
@@ -452,7 +506,7 @@ void Animation::advance(AnimationState& s, float dt) {
             at = ping_pong(s.time, len);
             break;
     }
-    s.clip->sample(object(), at);
+    s.clip->sample(object(), at, s.targets);
 
     // Events see the clip's own time; a loop that wrapped fires the rest of the lap, then the start.
     if (!s.clip->events().empty()) {
@@ -486,7 +540,13 @@ void Animation::update() {
     size_t n = 0;
     for (size_t i = 0; i < states_.size(); ++i)
         if (states_[i].enabled && states_[i].clip) order[n++] = i;
-    std::stable_sort(order, order + n, [this](size_t a, size_t b) { return states_[a].layer < states_[b].layer; });
+    // Few clips play at once: an insertion sort keeps equal layers in order and needs no buffer.
+    for (size_t a = 1; a < n; ++a) {
+        const size_t v = order[a];
+        size_t b = a;
+        for (; b > 0 && states_[order[b - 1]].layer > states_[v].layer; --b) order[b] = order[b - 1];
+        order[b] = v;
+    }
     for (size_t k = 0; k < n; ++k)
         if (states_[order[k]].enabled) advance(states_[order[k]], dt);
 }
@@ -506,7 +566,7 @@ void Animator::update() {
         default:
             at = std::clamp(time_, 0.0f, len);
     }
-    clip->sample(object(), at);
+    clip->sample(object(), at, targets_);
 }
 
 ENGINE_REGISTER_COMPONENT(Animation) {

@@ -25,8 +25,25 @@
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
 #include "engine/core/method_arg.h"
+#include "engine/core/ref.h"
 
 namespace engine {
+
+struct FieldInfo;
+class AnimationClip;
+
+// Where a clip's curves land under one object, kept from one sample to the next: a kept part is only
+// checked (alive, and still named and placed as the curve's path says), not searched for again.
+struct AnimationTargets {
+    struct Target {
+        Ref<SceneObject> object;           // empty where the object lacks the curve's part
+        Ref<Component> widget;             // the widget component a widget property writes
+        const FieldInfo* field = nullptr;  // and its field
+    };
+    const AnimationClip* clip = nullptr;
+    const SceneObject* root = nullptr;
+    std::vector<Target> targets;  // one per curve
+};
 
 enum class WrapMode { Once, Loop, PingPong, ClampForever };
 
@@ -39,6 +56,8 @@ public:
     int layer() const { return layer_; }
     // Sets every curve's property on `root` (and the children the curves name) at `time`.
     void sample(SceneObject& root, float time) const;
+    // The same, with the curves' targets kept in `targets` from one sample to the next.
+    void sample(SceneObject& root, float time, AnimationTargets& targets) const;
 
     struct Event {
         float time = 0;
@@ -69,6 +88,7 @@ struct AnimationState {
     int layer = 0;
     bool enabled = false;  // playing
     WrapMode wrap_mode = WrapMode::Once;
+    AnimationTargets targets;  // where the clip's curves land on the animated object
     float length() const { return clip ? clip->length() : 0; }
 };
 
@@ -123,6 +143,7 @@ public:
 
 private:
     float time_ = 0;
+    AnimationTargets targets_;
 };
 
 }  // namespace engine
