@@ -6,13 +6,18 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/core/scene_loader.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/host.h"
 #include "engine/ui/ui_system.h"
 #include "game/course/autopilot.h"
+#include "game/course/course_line.h"
 #include "game/level/game_manager.h"
 #include "game/vehicle/bike_control.h"
 #include "support/test_engine.h"
@@ -79,8 +84,9 @@ TEST(Autopilot, RidesEveryCoursePieceWithoutAFallAndThroughTheFinishGate) {
     EXPECT_EQ(logs(t, "cg"), 1);
 }
 
-// Waypoints that wait: the rider stands still at the first for its two seconds, and leaves the
-// second only when the bobbing platform beside it is in the window the line names.
+// Waypoints that wait: the rider stands still at the first for its two seconds, leaves the second
+// only when the bobbing platform beside it is in the window the line names, and the third as the
+// tip of a turning blade beside it swings forward into its window from behind.
 TEST(Autopilot, StandsAtWaypointsThatWaitUntilTheyLetGo) {
     testing_support::TestEngine e;
     e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
@@ -94,9 +100,10 @@ TEST(Autopilot, StandsAtWaypointsThatWaitUntilTheyLetGo) {
     ASSERT_NE(gm, nullptr);
     engine::SceneObject* bike = gm->current_car.get();
     ASSERT_NE(bike, nullptr);
-    const float hold_z = 15, lift_z = 35;
+    const float hold_z = 15, lift_z = 35, sweep_z = 55;
     int still_at_hold = 0;
     float left_lift_at = -1;  // the platform's height above the waypoint when the rider went on
+    float left_sweep_at = -1;  // how far ahead of its waypoint the blade's tip was then
     bool was_waiting = false;
     for (int frame = 0; frame < 40 * 60 && gm->current_Status == game::GameStatus::Game_Play; ++frame) {
         e.frames(1);
@@ -106,13 +113,53 @@ TEST(Autopilot, StandsAtWaypointsThatWaitUntilTheyLetGo) {
         const bool waiting = std::string(pilot.command().doing) == "waiting";
         if (was_waiting && !waiting && std::abs(z - lift_z) < 3)
             left_lift_at = e->find("Bob")->transform().position().y - 10;
+        if (was_waiting && !waiting && std::abs(z - sweep_z) < 3)
+            left_sweep_at = e->find_by_path("Sweeper/Blade/Tip1")->transform().position().z - sweep_z;
         was_waiting = waiting;
     }
     EXPECT_GE(still_at_hold, 100);  // about two seconds at 60 frames a second, with the stop itself
     EXPECT_LE(still_at_hold, 200);
     EXPECT_GE(left_lift_at, 1.45f);
     EXPECT_LE(left_lift_at, 1.85f);
+    // Into the window of 2 to 3 m from below: at its near edge, a frame's sweep at most past it.
+    EXPECT_GE(left_sweep_at, 1.95f);
+    EXPECT_LE(left_sweep_at, 2.25f);
     EXPECT_EQ(gm->current_Status, game::GameStatus::Halt) << "the rider never reached the finish";
+}
+
+// A wait is measured on the axis the point names, in the frame of the object it stands at: here a
+// gate turned to face +x, so ahead of it is +x and right of it is -z.
+TEST(CourseLine, MeasuresAWaitOnTheAxisItNamesInItsPointsFrame) {
+    testing_support::TestEngine e;
+    auto& gate = e->create_object("Gate");
+    gate.transform().set_position({10, 1, 0});
+    gate.transform().set_rotation(engine::euler(0, 90, 0));
+    auto& tip = e->create_object("Tip");
+    tip.transform().set_position({12, 4, -1});
+    game::CoursePoint p;
+    p.at.reset(&gate.transform());
+    p.wait_for.reset(&tip.transform());
+    const std::pair<const char*, float> axes[] = {{"up", 3}, {"along", 2}, {"across", 1}};
+    for (auto [axis, expected] : axes) {
+        p.wait_axis = axis;
+        EXPECT_NEAR(p.wait_coordinate(gate.transform().position()), expected, 1e-4f) << axis;
+    }
+}
+
+TEST(CourseLine, RefusesAWaitOnAnAxisItCannotMeasure) {
+    testing_support::TestEngine e;
+    const char* bad[] = {R"({"at": "A", "wait_for": "A", "wait_axis": "sideways"})", R"({"at": "A", "wait_axis": "across"})"};
+    for (const char* point : bad) {
+        auto doc = engine::Json::parse(R"({"objects": [{"name": "A"}, {"name": "Line", "components": [{"type": "CourseLine", "points": [)" +
+                                         std::string(point) + "]}]}]}");
+        engine::SceneLoader loader(e.get());
+        try {
+            loader.build_json(doc, "line.json");
+            ADD_FAILURE() << "accepted " << point;
+        } catch (const engine::SceneError& err) {
+            EXPECT_NE(std::string(err.what()).find("wait_axis"), std::string::npos) << err.what();
+        }
+    }
 }
 
 }  // namespace
