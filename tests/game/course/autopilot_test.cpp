@@ -162,4 +162,42 @@ TEST(CourseLine, RefusesAWaitOnAnAxisItCannotMeasure) {
     }
 }
 
+// Three falling bridges back to back, their planks dropping as the bike touches them: ridden at a
+// level's speeds the bike crosses on the planks ahead as those behind fall, never thrown up off them;
+// a rider who crawls across falls with them.
+TEST(Autopilot, RidesAChainOfFallingBridgesWithoutBeingThrown) {
+    const struct {
+        float speed;  // km/h on the run-in and the bridges
+        bool crosses;
+    } cases[] = {{60, true}, {40, true}, {25, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        testing_support::TestEngine e;
+        e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
+        e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
+        e->add_subsystem(engine::AudioSystem::without_device());
+        e->add_subsystem(std::make_unique<engine::NoneHost>());
+        e->add_subsystem(std::make_unique<game::Autopilot>(e.get()));
+        ASSERT_TRUE(e->load_scene_now("BridgeChain"));
+        auto& points = e->find_object_of_type<game::CourseLine>()->points;
+        for (size_t i = 0; i + 1 < points.size(); ++i) points[i].speed = c.speed;
+        e.frames(10);
+        auto* gm = game::Game_Manager::instance.get();
+        ASSERT_NE(gm, nullptr);
+        engine::SceneObject* bike = gm->current_car.get();
+        ASSERT_NE(bike, nullptr);
+        const float ride_height = bike->transform().position().y;
+        float highest = ride_height;
+        for (int frame = 0; frame < 30 * 60 && gm->current_Status == game::GameStatus::Game_Play; ++frame) {
+            e.frames(1);
+            highest = std::max(highest, bike->transform().position().y);
+        }
+        EXPECT_LT(highest - ride_height, 0.5f) << "the bike was thrown up off the planks";
+        if (c.crosses)
+            EXPECT_EQ(gm->current_Status, game::GameStatus::Halt) << "the bike did not reach the finish";
+        else
+            EXPECT_EQ(gm->current_Status, game::GameStatus::Game_Revive) << "the planks held a crawling bike";
+    }
+}
+
 }  // namespace
