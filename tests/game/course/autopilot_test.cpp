@@ -14,6 +14,8 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/platform/host.h"
 #include "engine/ui/ui_system.h"
 #include "game/course/autopilot.h"
@@ -198,6 +200,51 @@ TEST(Autopilot, RidesAChainOfFallingBridgesWithoutBeingThrown) {
         else
             EXPECT_EQ(gm->current_Status, game::GameStatus::Game_Revive) << "the planks held a crawling bike";
     }
+}
+
+// A jump from a kicker onto a bobbing platform, timed from a stop by the platform's height: the
+// bike lands on the moving platform and rides it, neither sliding off it nor thrown up from it, and
+// rides on off its far end to the finish.
+TEST(Autopilot, TimesAJumpOntoABobbingPlatformAndRidesIt) {
+    testing_support::TestEngine e;
+    e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
+    e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
+    e->add_subsystem(engine::AudioSystem::without_device());
+    e->add_subsystem(std::make_unique<engine::NoneHost>());
+    e->add_subsystem(std::make_unique<game::Autopilot>(e.get()));
+    ASSERT_TRUE(e->load_scene_now("PlatformJump"));
+    e.frames(10);
+    auto* gm = game::Game_Manager::instance.get();
+    ASSERT_NE(gm, nullptr);
+    engine::SceneObject* bike = gm->current_car.get();
+    ASSERT_NE(bike, nullptr);
+    const engine::SceneObject& platform = *e->find_by_path("Course/Bob");
+    int steps_on = 0;       // frames with a wheel on the platform
+    float highest = -1e9f;  // the bike above the platform's top while on it or over it
+    float widest = 0;       // off the middle of the platform, across
+    const char* log = std::getenv("MOTO_TEST_LOG");
+    for (int frame = 0; frame < 30 * 60 && gm->current_Status == game::GameStatus::Game_Play; ++frame) {
+        e.frames(1);
+        const engine::Vec3 p = bike->transform().position(), q = platform.transform().position();
+        bool on = false;
+        for (auto* wheel : bike->get_components_in_children<engine::WheelCollider>()) {
+            engine::WheelHit hit;
+            on = on || (wheel->GetGroundHit(hit) && hit.collider && &hit.collider->object() == &platform);
+        }
+        if (log && p.z > 40 && p.z < 62)
+            std::printf("%4d bike (%.2f %.2f %.2f) platform %.2f %s status %d\n", frame, p.x, p.y, p.z, q.y, on ? "on" : "",
+                        static_cast<int>(gm->current_Status));
+        if (on) {
+            ++steps_on;
+            widest = std::max(widest, std::abs(p.x - q.x));
+        }
+        // Landed: from there to the platform's far end.
+        if (steps_on > 0 && p.z < 58) highest = std::max(highest, p.y - (q.y + 0.2f));
+    }
+    EXPECT_GE(steps_on, 15) << "the bike never rode the platform";
+    EXPECT_LT(highest, 1.5f) << "the bike was thrown up from the platform";
+    EXPECT_LT(widest, 1.0f) << "the bike slid across the platform";
+    EXPECT_EQ(gm->current_Status, game::GameStatus::Halt) << "the bike did not reach the finish";
 }
 
 }  // namespace
