@@ -1,6 +1,6 @@
 // End to end: motocourse plays Level1 and the timed test level headless, from the command line (the
-// ride through a checkpoint, a fall and the finish is in the scene tests, driven by what the level
-// shows).
+// ride through a checkpoint, a fall and the finish, and the revive video, are in the scene tests,
+// driven by what the level shows).
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@ using testing_support::read_trace;
 using testing_support::watch_frames;
 
 const char* kStatus = "Game_Manager:Game_Manager.current_Status";
-const char* kSpawn = "RedBike:BikeControl.spawn_point";
 
 }  // namespace
 
@@ -70,43 +69,4 @@ TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {
     EXPECT_EQ(first_log(t, "sb"), failed[0] + 1);
     EXPECT_NE(out.find("[debug] sb\n"), std::string::npos) << "--verbose shows the debug lines too";
     EXPECT_EQ(watch_frames(t, kStatus, 5).size(), 1u);
-}
-
-// The revive video through the host: the report respawns the bike at its last checkpoint, closes the
-// offer and re-arms it 50 frames later.
-TEST(Level1Run, TheReviveVideoReportRespawnsTheBikeAndReArms) {
-    const std::string script = testing_support::temp_path("level1_video.json");
-    const std::string trace = testing_support::temp_path("level1_video.jsonl");
-    const char* label = "Canvas/FailedDialog/Box/LoadingText:Text.text";
-    const char* armed = "Game_Manager:Game_Manager.isRespawn";
-    std::ofstream(script) << R"({"events": [
-        {"frame": 30, "axis": "Vertical", "value": 1.0},
-        {"frame": 262, "axis": "Horizontal", "value": 1.0},
-        {"frame": 380, "axis": "Horizontal", "value": 0.0},
-        {"frame": 380, "axis": "Vertical", "value": 0.0},
-        {"frame": 450, "click": "Canvas/FailedDialog/Box/WatchVideo"},
-        {"frame": 460, "message": {"object": "AndroidObj", "method": "AdSuccessCallBack", "arg": "1"}}
-    ]})";
-    std::string out;
-    std::ostringstream args;
-    args << "--headless --scene Level1 --fps 60 --frames 520 --host none --input " << script << " --trace " << trace
-         << " --watch " << label << " --watch " << armed << " --watch " << kStatus << " --watch " << kSpawn;
-    ASSERT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
-    auto t = read_trace(trace);
-    bool asked = false;
-    for (auto& l : t)
-        if (l.j.value("kind", "") == "host" && l.j.value("method", "") == "GameVideo1") asked = l.frame == 450;
-    EXPECT_TRUE(asked);
-    ASSERT_EQ(watch_frames(t, kSpawn, "StartCheckPoint").size(), 1u);
-    // The report arrives at the start of frame 460: the bike is back in play from the start, its last
-    // checkpoint (it falls before the first).
-    EXPECT_EQ(watch_frames(t, kStatus, 4).size(), 1u);
-    EXPECT_EQ(watch_frames(t, kStatus, 0).back(), 460);
-    // The label's animation runs in the closed offer, where it writes nothing.
-    EXPECT_TRUE(watch_frames(t, label, "Loading.").empty());
-    EXPECT_TRUE(watch_frames(t, label, "Video Not Found!").empty());
-    EXPECT_EQ(watch_frames(t, armed, true).back(), 460 + 50);
-    // The game's debug lines ("111" as the offer opens) are in the trace, not in the player's terminal.
-    EXPECT_GE(first_log(t, "111"), 0);
-    EXPECT_EQ(out.find("111"), std::string::npos) << out;
 }

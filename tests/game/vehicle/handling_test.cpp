@@ -1,6 +1,6 @@
 // How the bikes ride on a flat track with the real physics: the launch, the brakes against
-// coasting, the boost, a straight line with the steering centred, the pitch under braking, and the
-// ten store bikes ordered as the store rates them.
+// coasting, the boost, a straight line with the steering centred, the pitch under braking, the
+// engine heard in a known gear, and the ten store bikes ordered as the store rates them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +80,37 @@ TEST(Handling, TopSpeedLaunchAndHandBrakeFollowTheStoreRatings) {
             EXPECT_LT(b.stop, a.stop) << a.name << " then " << b.name;
         else
             EXPECT_NEAR(b.stop, a.stop, 0.03f * a.stop) << a.name << " and " << b.name;
+    }
+}
+
+// What the rider hears in third gear: the engine turns 4.5 times the 0.3 m wheel, and the engine
+// sound's pitch is 1.2 at the 700 rpm idle and rises by 1 over the 3300 rpm up to the 4000 rpm
+// shift point. Held at two speeds on the flat, the high and low layers play at that pitch.
+TEST(Handling, TheEngineIsHeardAtThePitchOfItsGearAndSpeed) {
+    struct Case {
+        float speed;
+        float pitch;
+    } cases[] = {
+        {40, 1.631f},  // 14.8 m/s: the wheel at 472 rpm, the engine at 2122
+        {80, 2.274f},  // 29.6 m/s: the wheel at 943 rpm, the engine at 4244
+    };
+    for (const Case& c : cases) {
+        handling::Track t("bike");
+        ASSERT_TRUE(t.ok());
+        game::BikeControl& b = t.bike();
+        b.bikeSetting.automaticGear = false;
+        b.NeutralGear = false;
+        b.currentGear = 3;
+        // From rest on the throttle that holds the speed: the wheel never turns faster than it
+        // rolls there.
+        for (int i = 0; i < 750; ++i) {
+            t.hold(c.speed);
+            t.step();
+        }
+        ASSERT_NEAR(t.speed(), c.speed, 0.5f) << "held";
+        EXPECT_NEAR(b.bikeSounds.HighEngine->pitch(), c.pitch, 0.03f) << c.speed;
+        EXPECT_NEAR(b.bikeSounds.LowEngine->pitch(), c.pitch, 0.03f) << c.speed;
+        EXPECT_GT(b.bikeSounds.HighEngine->volume(), 0.9f) << "on the throttle, the high layer leads";
     }
 }
 
