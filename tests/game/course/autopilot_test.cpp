@@ -59,6 +59,15 @@ int logs(const std::vector<TraceLine>& t, const std::string& text) {
     return n;
 }
 
+// An engine with what a level needs to be ridden in this process, and the autopilot to ride it.
+game::Autopilot& ridden_by_the_autopilot(testing_support::TestEngine& e) {
+    e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
+    e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
+    e->add_subsystem(engine::AudioSystem::without_device());
+    e->add_subsystem(std::make_unique<engine::NoneHost>());
+    return static_cast<game::Autopilot&>(e->add_subsystem(std::make_unique<game::Autopilot>(e.get())));
+}
+
 // A player holding Right for a second pushes the bike off the road; the rider takes the respawn
 // offer by its button, rides on from the checkpoint and finishes.
 TEST(Autopilot, TakesTheRespawnOfferByItsButtonAndRidesOn) {
@@ -91,11 +100,7 @@ TEST(Autopilot, RidesEveryCoursePieceWithoutAFallAndThroughTheFinishGate) {
 // tip of a turning blade beside it swings forward into its window from behind.
 TEST(Autopilot, StandsAtWaypointsThatWaitUntilTheyLetGo) {
     testing_support::TestEngine e;
-    e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
-    e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
-    e->add_subsystem(engine::AudioSystem::without_device());
-    e->add_subsystem(std::make_unique<engine::NoneHost>());
-    auto& pilot = static_cast<game::Autopilot&>(e->add_subsystem(std::make_unique<game::Autopilot>(e.get())));
+    auto& pilot = ridden_by_the_autopilot(e);
     ASSERT_TRUE(e->load_scene_now("WaitCourse"));
     e.frames(10);
     auto* gm = game::Game_Manager::instance.get();
@@ -175,11 +180,7 @@ TEST(Autopilot, RidesAChainOfFallingBridgesWithoutBeingThrown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         testing_support::TestEngine e;
-        e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
-        e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
-        e->add_subsystem(engine::AudioSystem::without_device());
-        e->add_subsystem(std::make_unique<engine::NoneHost>());
-        e->add_subsystem(std::make_unique<game::Autopilot>(e.get()));
+        ridden_by_the_autopilot(e);
         ASSERT_TRUE(e->load_scene_now("BridgeChain"));
         auto& points = e->find_object_of_type<game::CourseLine>()->points;
         for (size_t i = 0; i + 1 < points.size(); ++i) points[i].speed = c.speed;
@@ -207,11 +208,7 @@ TEST(Autopilot, RidesAChainOfFallingBridgesWithoutBeingThrown) {
 // rides on off its far end to the finish.
 TEST(Autopilot, TimesAJumpOntoABobbingPlatformAndRidesIt) {
     testing_support::TestEngine e;
-    e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
-    e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
-    e->add_subsystem(engine::AudioSystem::without_device());
-    e->add_subsystem(std::make_unique<engine::NoneHost>());
-    e->add_subsystem(std::make_unique<game::Autopilot>(e.get()));
+    ridden_by_the_autopilot(e);
     ASSERT_TRUE(e->load_scene_now("PlatformJump"));
     e.frames(10);
     auto* gm = game::Game_Manager::instance.get();
