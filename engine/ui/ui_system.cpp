@@ -46,6 +46,7 @@ UiSystem::~UiSystem() {
 
 void UiSystem::scene_unloading() {
     pointers_.clear();
+    focus_.reset();
     entries_.clear();
     index_.clear();
 }
@@ -259,6 +260,7 @@ void UiSystem::before_update() {
     // Events pushed after the start of the frame still play, a frame's input late for the host.
     for (auto& e : engine_.input().take_widget_events()) handle_script_event(e);
     handle_pointers();
+    navigate();
 }
 
 std::optional<Vec2> UiSystem::script_point(const std::string& path, std::string* why) const {
@@ -488,6 +490,7 @@ void UiSystem::draw() {
     for (auto& e : entries_) draw_entry(e);
     if (Dropdown* d = open_dropdown())
         if (const Entry* e = entry_for(d)) draw_open_list(*e);
+    draw_focus();
 }
 
 void UiSystem::draw_entry(const Entry& e) {

@@ -53,6 +53,12 @@ public:
     // Draws for real: a window exists and the drawing backend is up.
     bool drawing() const { return renderer_ != nullptr; }
 
+    // The widget that keys and a controller move between and press (NavUp, NavDown, NavLeft,
+    // NavRight, NavNext and Submit), framed while they are in use; nullptr when none can take it.
+    // Only a widget a pointer at its centre would reach takes the focus.
+    Component* focused() const;
+    void set_focus(Component* widget);
+
     // One widget object in stacking order, with what its ancestors give it.
     struct Entry {
         SceneObject* object = nullptr;
@@ -109,6 +115,17 @@ private:
     int option_at(const Entry& e, Vec2 screen_point) const;
     void set_slider_from(Slider& s, const Entry& e, Vec2 canvas_point);
     void set_scrollbar_from(Scrollbar& s, const Entry& e, Vec2 canvas_point, float grab);
+    // The focus and the mouse wheel (ui_focus.cpp).
+    void navigate();
+    bool focusable(const Entry& e) const;
+    const Entry* first_focusable() const;
+    void move_focus(const Entry& from, Vec2 direction);
+    void next_focus(const Entry& from);
+    // The scroll bar whose content holds `obj`, or nullptr.
+    const Entry* scroller_of(const SceneObject& obj) const;
+    void scroll_into_view(const Entry& e);
+    void scroll_lists();
+    void draw_focus();
 
     Engine& engine_;
     Fonts fonts_;
@@ -117,6 +134,10 @@ private:
     std::unordered_map<const SceneObject*, size_t> index_;
     std::vector<const Canvas*> canvases_;  // root canvases in scene order
     std::map<int, PointerState> pointers_;
+    Ref<Component> focus_;
+    // The drop-down whose open list the arrows go through, and the entry it had when they started.
+    Ref<Dropdown> browsing_;
+    int browsing_from_ = 0;
     // Scripted pointers: ids clear of the mouse's and the fingers'; the ones held by a press.
     struct ScriptedPress {
         int id;

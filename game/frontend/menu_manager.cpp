@@ -130,6 +130,8 @@ float Menu_Manager::clip_length(const engine::Ref<engine::SceneObject>& panel, c
 void Menu_Manager::panel_animation(const engine::Ref<engine::SceneObject>& panel, const std::string& clip,
                                    bool isFWD, const char* follow_up_name, void (Menu_Manager::*follow_up)()) {
     if (isFWD) panel->set_active(true);
+    // A panel on its way out takes neither a click nor the focus of keys and a controller.
+    if (auto* group = panel->get_component<engine::CanvasGroup>()) group->interactable = isFWD;
     engine::AnimationState& state = panel_state(panel, clip);
     if (isFWD) {
         state.speed = 1.0f;

@@ -12,7 +12,7 @@ class LevelHud final : public engine::Component {
     ENGINE_COMPONENT(LevelHud)
 public:
     engine::Ref<engine::Text> speed_text;    // "87 km/h"
-    engine::Ref<engine::Text> gear_text;     // "R", "N", "1" .. "5"
+    engine::Ref<engine::Text> gear_text;     // "R", "N", "1" .. "5"; "N" at a standstill on the automatic
     engine::Ref<engine::Slider> boost_bar;   // boost reserve 0..100
 
     void update() override;

@@ -1,6 +1,7 @@
-// The level HUD drawn in real windows from 4:3 to 21:9, landscape phone sizes among them: no widget
-// covers another, and every one lies on the screen, with the touch controls shown in each steering
-// mode, a manual gearbox's gear buttons and a level clock.
+// The level HUD drawn in real windows from 4:3 to 21:9, landscape phone sizes among them, in a level
+// without a clock and in one with it: no widget covers another, and every one lies on the screen,
+// with the touch controls shown in each steering mode and a manual gearbox's gear buttons; the
+// frame-rate overlay keeps off them all.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
 #include "game/common/play_settings.h"
+#include "game/props/fps.h"
 #include "game/vehicle/touch_controls.h"
 #include "support/test_engine.h"
 #include "support/virtual_display.h"
@@ -43,6 +45,7 @@ bool under(const engine::SceneObject& obj, const engine::SceneObject& ancestor) 
 struct Drawn {
     const engine::SceneObject* object;
     engine::Vec4 rect;  // canvas units
+    float scale;        // canvas units to screen pixels
 };
 
 std::vector<Drawn> hud_widgets(engine::Engine& e, engine::Vec2 screen, std::string* off_screen) {
@@ -56,7 +59,7 @@ std::vector<Drawn> hud_widgets(engine::Engine& e, engine::Vec2 screen, std::stri
         if (r.x <= 0.5f && r.y <= 0.5f && r.z >= canvas.x - 1 && r.w >= canvas.y - 1) continue;  // a layer
         if (r.x < -0.5f || r.y < -0.5f || r.x + r.z > canvas.x + 0.5f || r.y + r.w > canvas.y + 0.5f)
             *off_screen += " " + entry.object->path();
-        out.push_back({entry.object, r});
+        out.push_back({entry.object, r, entry.scale});
     }
     return out;
 }
@@ -76,7 +79,22 @@ std::string overlaps(const std::vector<Drawn>& widgets) {
     return found;
 }
 
-TEST(HudLayout, NoWidgetCoversAnotherAndAllStayOnTheScreenFrom4To3To21To9) {
+// The widgets the frame-rate overlay's window (screen pixels, y down) lies on.
+std::string under_overlay(const std::vector<Drawn>& widgets, engine::Vec4 overlay, engine::Vec2 screen) {
+    std::string found;
+    for (const Drawn& d : widgets) {
+        const float k = d.scale;
+        const engine::Vec4 r{d.rect.x * k, screen.y - (d.rect.y + d.rect.w) * k, d.rect.z * k, d.rect.w * k};
+        const float w = std::min(r.x + r.z, overlay.x + overlay.z) - std::max(r.x, overlay.x);
+        const float h = std::min(r.y + r.w, overlay.y + overlay.w) - std::max(r.y, overlay.y);
+        if (w > 0.5f && h > 0.5f) found += " " + d.object->path();
+    }
+    return found;
+}
+
+class HudLayout : public testing::TestWithParam<const char*> {};
+
+TEST_P(HudLayout, NoWidgetCoversAnotherAndAllStayOnTheScreenFrom4To3To21To9) {
     for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libdbus-1.so.3", "libLLVM-15.so.1",
                             "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
@@ -85,7 +103,7 @@ TEST(HudLayout, NoWidgetCoversAnotherAndAllStayOnTheScreenFrom4To3To21To9) {
     struct SettingsBack {
         ~SettingsBack() { game::settings::set_play({}); }
     } back;
-    // The worst case: touch controls shown, a manual gearbox's buttons with them, a level clock.
+    // The worst case: touch controls shown, a manual gearbox's buttons with them.
     game::settings::set_play({true, game::settings::TouchControls::Always});
 
     // One window, resized as a player would: the HUD follows the window's size every frame.
@@ -98,7 +116,9 @@ TEST(HudLayout, NoWidgetCoversAnotherAndAllStayOnTheScreenFrom4To3To21To9) {
     e->add_subsystem(std::make_unique<engine::Renderer>(w));
     e->add_subsystem(std::make_unique<engine::PhysicsWorld>(e.get()));
     e->add_subsystem(std::make_unique<engine::UiSystem>(e.get()));
-    ASSERT_TRUE(e->load_scene_now("TimedTest"));
+    ASSERT_TRUE(e->load_scene_now(GetParam()));
+    auto& overlay = e->create_object("Overlay").add_component<game::FPS>();
+    overlay.allowDrag = false;  // the mouse of the machine running the test holds no say
     e.frames(10);  // the bike is out and the clock shows
     auto* touch = game::BikeTouchControls::instance.get();
     ASSERT_NE(touch, nullptr);
@@ -119,12 +139,16 @@ TEST(HudLayout, NoWidgetCoversAnotherAndAllStayOnTheScreenFrom4To3To21To9) {
             EXPECT_GE(widgets.size(), 20u);
             EXPECT_EQ(overlaps(widgets), "");
             EXPECT_EQ(off_screen, "");
+            EXPECT_EQ(under_overlay(widgets, overlay.place(), w.window_size()), "");
         }
-        const std::string shot = testing_support::temp_path("hud_" + label + ".png");
+        const std::string shot = testing_support::temp_path(std::string("hud_") + GetParam() + "_" + label + ".png");
         w.request_screenshot(shot);
         e.frames(1);
-        std::printf("HUD at %s in wheel mode: %s\n", label.c_str(), shot.c_str());
+        std::printf("HUD of %s at %s in wheel mode: %s\n", GetParam(), label.c_str(), shot.c_str());
     }
 }
+
+// Level1 rides without a clock, Level3 against one.
+INSTANTIATE_TEST_SUITE_P(Levels, HudLayout, testing::Values("Level1", "Level3"));
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The level's buttons on keys and a controller: pause, the camera, back to the last checkpoint, and
-// the controller's back button as the back key.
+// the controller's back button as the back key; the gear the HUD shows on the automatic gearbox.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "game/level/game_manager.h"
 #include "game/props/vehicle_camera_config.h"
 #include "support/level_fixture.h"
+#include "support/test_engine.h"
+#include "support/trace_lines.h"
 
 namespace {
 
@@ -88,6 +92,34 @@ TEST(LevelControls, NorthSwitchesTheCameraAndBackPutsTheBikeAtItsCheckpoint) {
     const int camera = cameras.current_camera();
     c.press(PadButton::North);
     EXPECT_EQ(cameras.current_camera(), camera);
+}
+
+// Standing still the automatic gearbox has nothing engaged; it goes into reverse when the rider
+// holds the brake at a standstill. Seen in the built game's HUD.
+TEST(LevelControls, TheHudShowsNeutralAtAStandstillOnTheAutomaticGearbox) {
+    const std::string script = testing_support::temp_path("gear_shown.json");
+    const std::string trace = testing_support::temp_path("gear_shown.jsonl");
+    std::ofstream(script) << R"({"events": [
+        {"frame": 40, "key": "Up", "state": "down"}, {"frame": 70, "key": "Up", "state": "up"},
+        {"frame": 200, "key": "Down", "state": "down"}, {"frame": 230, "key": "Down", "state": "up"}]})";
+    std::string out;
+    ASSERT_EQ(testing_support::run_motocourse("--headless --fps 60 --scene Level1 --frames 230 --input " + script +
+                                                  " --trace " + trace + " --watch Canvas/HUD/Dash/Gear:Text.text",
+                                              &out),
+              0)
+        << out;
+    // What the HUD showed at the end of each frame named.
+    const auto shown = testing_support::read_trace(trace);
+    const auto at = [&](long long frame) {
+        std::string text;
+        for (auto& l : shown)
+            if (l.kind() == "watch" && l.frame <= frame && l.j["value"].is_string()) text = l.j["value"].get<std::string>();
+        return text;
+    };
+    EXPECT_EQ(at(39), "N") << "at the start";
+    EXPECT_EQ(at(70), "1") << "the throttle";
+    EXPECT_EQ(at(199), "N") << "rolled to a stop";
+    EXPECT_EQ(at(230), "R") << "the brake held at a standstill reverses";
 }
 
 }  // namespace

@@ -28,11 +28,26 @@ const engine::Color kGreen{0, 1, 0, 1}, kRed{1, 0, 0, 1}, kYellow{1, 0.92f, 0.01
 
 }  // namespace
 
-TEST(FPS, FirstValueIsZeroInYellowAtOnce) {
+// Before its first half second it has measured nothing, and a figure then would be made up; shown
+// again after being hidden, it measures afresh.
+TEST(FPS, ShowsAFigureOnlyOnceItHasMeasuredOne) {
     Overlay o;
     o.e.frames(1);
-    EXPECT_EQ(o.fps.sFPS, "0.0");
-    EXPECT_EQ(o.fps.color, kYellow);
+    EXPECT_EQ(o.fps.sFPS, "");
+    EXPECT_EQ(o.fps.color, (engine::Color{1, 1, 1, 1}));
+    o.run(0.45f, 60);
+    EXPECT_EQ(o.fps.sFPS, "");
+    o.run(0.1f, 60);
+    EXPECT_EQ(o.fps.sFPS, "60.0");
+    EXPECT_EQ(o.fps.color, kGreen);
+
+    o.fps.set_enabled(false);
+    o.run(1.0f, 60);
+    o.fps.set_enabled(true);
+    o.run(0.2f, 20);
+    EXPECT_EQ(o.fps.sFPS, "") << "the figure from before it was hidden is gone";
+    o.run(0.5f, 20);
+    EXPECT_EQ(o.fps.sFPS, "20.0");
 }
 
 TEST(FPS, ShowsTheSteadyRateTintedByIt) {
@@ -177,4 +192,28 @@ TEST(FPS, TheWindowMovesWhereItIsDraggedOnlyWhenDraggingIsAllowed) {
     o.fps.allowDrag = false;
     o.drag({320, 220}, {600, 500});
     EXPECT_EQ(o.fps.startRect, engine::Vec4(310, 210, 75, 50));
+}
+
+// Its place is taken by a panel: it moves along the top edge to the first spot clear of it, and stays
+// there once the player has dragged it elsewhere, panel or not.
+TEST(FPS, KeepsOffTheWidgetsOnTheScreen) {
+    DrawnOverlay o;
+    auto& canvas = o.e->create_object("Canvas");
+    canvas.add_component<engine::Canvas>();
+    canvas.add_component<engine::RectTransform>();
+    auto& panel = o.e->create_object("Panel", &canvas.transform());
+    auto& rt = panel.add_component<engine::RectTransform>();
+    rt.anchoredPosition = {-540, 310};  // 0..200 x 0..100 on the 1280x720 screen, y down
+    rt.sizeDelta = {200, 100};
+    panel.add_component<engine::Image>();
+    o.e.frames(3);
+    const engine::Vec4 at = o.fps.place();
+    EXPECT_EQ(at.y, 10);
+    EXPECT_GE(at.x, 200);
+    EXPECT_LT(at.x, 240) << "the nearest free spot";
+    EXPECT_EQ(o.fps.startRect, engine::Vec4(10, 10, 75, 50)) << "what the scene asked for is kept";
+
+    o.drag({at.x + 5, 15}, {at.x + 5 - 200, 20});  // onto the panel, by the player's own hand
+    o.e.frames(2);
+    EXPECT_EQ(o.fps.place(), engine::Vec4(at.x - 200, 15, 75, 50));
 }
