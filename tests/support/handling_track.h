@@ -27,17 +27,21 @@ constexpr float kStep = 0.02f;
 
 class Track {
 public:
-    // The bike from content/prefabs/PREFAB.json, on a street-tagged plate 200 m wide and 6 km long.
-    explicit Track(const std::string& prefab) : e_(std::make_unique<engine::Engine>()) {
+    // The bike from content/prefabs/PREFAB.json, on a street-tagged plate 200 m wide and 6 km long,
+    // flat or falling `downhill` degrees along the bike's heading.
+    explicit Track(const std::string& prefab, float downhill = 0) : e_(std::make_unique<engine::Engine>()) {
         engine::log::set_stderr_enabled(false);
         e_->set_content_roots({MOTO_SOURCE_CONTENT, MOTO_GENERATED_CONTENT});
         e_->add_subsystem(std::make_unique<engine::PhysicsWorld>(*e_));
         e_->reset_scene("HandlingTrack");
+        // The plate turns about the bike's start, so the bike stands on it at the same height.
+        const engine::Quat tilt = glm::angleAxis(glm::radians(downhill), engine::Vec3{1, 0, 0});
         engine::SceneObject& g = e_->create_object("Ground");
         g.set_tag("street");
-        g.transform().set_position({0, -0.5f, 2900});
+        g.transform().set_position(tilt * engine::Vec3{0, -0.5f, 2900});
+        g.transform().set_rotation(tilt);
         g.add_component<engine::BoxCollider>().size = {200, 1, 6000};
-        engine::SceneObject* o = e_->instantiate(prefab, engine::Vec3{0, 0.85f, 0}, engine::quat_identity());
+        engine::SceneObject* o = e_->instantiate(prefab, tilt * engine::Vec3{0, 0.85f, 0}, tilt);
         if (!o) return;
         bike_ = o->get_component<game::BikeControl>();
         rb_ = o->get_component<engine::RigidBody>();

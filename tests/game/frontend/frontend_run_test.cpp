@@ -3,63 +3,60 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "support/test_engine.h"
+#include "support/trace_driven.h"
 
 namespace {
 
-using testing_support::read_file;
-using testing_support::run_motocourse;
-using testing_support::temp_path;
+using engine::Json;
+using testing_support::host_frames;
+using testing_support::scene_after;
+using testing_support::TraceDrivenRun;
+using testing_support::watch_after;
 
-std::string script(const std::string& name, const std::string& events) {
-    std::string path = temp_path(name);
-    std::ofstream(path) << R"({"events": [)" << events << "]}";
-    return path;
-}
+const char* kGate = "MenuManager:Menu_Manager.isClickable";
+const char* kLevelList = "Canvas/Levels:RectTransform.anchoredPosition";
+const char* kCash = "Canvas/CashBar/Box/Cash:Text.text";
 
+// Each click lands when the trace shows what a player would wait for: the menu taking clicks, the
+// level list slid into place, the store loaded.
 TEST(FrontEndRun, MenuToLevelListToStoreToTheLevel) {
-    const std::string input = script("road.json", R"(
-        {"frame": 30, "click": "Canvas/Menu/Play"},
-        {"frame": 90, "click": "Canvas/Menu/Play"},
-        {"frame": 200, "click": "Canvas/Levels/Viewport/Content/Level1"},
-        {"frame": 500, "click": "Canvas/Next"},
-        {"frame": 560, "click": "Canvas/Start"})");
-    const std::string trace = temp_path("road.jsonl");
-    ASSERT_EQ(run_motocourse("--headless --fps 60 --frames 760 --input " + input + " --trace " + trace +
-                             " --watch MenuManager:Menu_Manager.isClickable"),
-              0);
-    const std::string t = read_file(trace);
-    EXPECT_NE(t.find(R"({"frame":0,"time":0.0,"kind":"scene","name":"Menu"})"), std::string::npos) << t;
-    // The first play comes before the gate opens at 1 s; the second goes through.
-    EXPECT_NE(t.find(R"({"frame":60,"time":1.0,"kind":"watch","path":"MenuManager:Menu_Manager.isClickable","value":true})"),
-              std::string::npos)
-        << t;
-    EXPECT_NE(t.find(R"({"frame":90,"time":1.5,"kind":"watch","path":"MenuManager:Menu_Manager.isClickable","value":false})"),
-              std::string::npos)
-        << t;
-    // Four seconds after the level is picked the store is there; three after start the level loads.
-    EXPECT_NE(t.find(R"({"frame":440,"time":7.3333,"kind":"scene","name":"Store"})"), std::string::npos) << t;
-    EXPECT_NE(t.find(R"({"frame":740,"time":12.3333,"kind":"scene","name":"Level1"})"), std::string::npos) << t;
+    // A PLAY at half a second, before the menu takes clicks.
+    TraceDrivenRun run("road", std::string("--headless --fps 60 --watch ") + kGate + " --watch " + kLevelList,
+                       {{30, R"({"frame": 30, "click": "Canvas/Menu/Play"})"}});
+    ASSERT_TRUE(run.play(
+        {{"open menu", [](auto& t, long long after) { return watch_after(t, kGate, true, after); },
+          R"("click": "Canvas/Menu/Play")", 3 * 60},
+         {"level list in place", [](auto& t, long long after) { return watch_after(t, kLevelList, Json{0, 0}, after); },
+          R"("click": "Canvas/Levels/Viewport/Content/Level1")", 3 * 60},
+         {"store", [](auto& t, long long after) { return scene_after(t, "Store", after); }, R"("click": "Canvas/Next")",
+          8 * 60},
+         {"NEXT played", [](auto&, long long after) { return after; }, R"("click": "Canvas/Start")", 1}},
+        5 * 60));
+    const auto& t = run.trace;
+    const auto& played = run.played;
+    EXPECT_EQ(scene_after(t, "Menu", -1), 0);
+    // The menu takes clicks a second after it opens: the early PLAY did nothing, the second went through.
+    EXPECT_EQ(watch_after(t, kGate, true, 0), 60);
+    EXPECT_EQ(watch_after(t, kGate, false, 1), played[0]);
+    // Four seconds after the level is picked the store is there; three after START the level loads.
+    EXPECT_EQ(scene_after(t, "Store", played[1]) - played[1], 4 * 60);
+    EXPECT_EQ(scene_after(t, "Level1", played[3]) - played[3], 3 * 60);
 }
 
+// The second FREE CASH once the first video has paid.
 TEST(FrontEndRun, EachRewardedVideoPaysFifteenThousandOnce) {
-    const std::string input = script("cash.json", R"(
-        {"frame": 30, "click": "Canvas/CashBar/FreeCash"},
-        {"frame": 420, "click": "Canvas/CashBar/FreeCash"})");
-    const std::string trace = temp_path("cash.jsonl");
-    ASSERT_EQ(run_motocourse("--headless --fps 60 --scene Store --host desktop --frames 800 --input " + input +
-                             " --trace " + trace + " --watch Canvas/CashBar/Box/Cash:Text.text"),
-              0);
-    const std::string t = read_file(trace);
-    EXPECT_NE(t.find(R"("kind":"host","method":"GameVideo1")"), std::string::npos) << t;
-    const auto first = t.find(R"("path":"Canvas/CashBar/Box/Cash:Text.text","value":"15000")");
-    const auto second = t.find(R"("path":"Canvas/CashBar/Box/Cash:Text.text","value":"30000")");
-    ASSERT_NE(first, std::string::npos) << t;
-    ASSERT_NE(second, std::string::npos) << t;
-    EXPECT_LT(first, second);
-    EXPECT_EQ(t.find(R"("value":"45000")"), std::string::npos) << "one report, one payment";
+    TraceDrivenRun run("cash", std::string("--headless --fps 60 --scene Store --host desktop --watch ") + kCash,
+                       {{30, R"({"frame": 30, "click": "Canvas/CashBar/FreeCash"})"}});
+    ASSERT_TRUE(run.play({{"first payment",
+                           [](auto& t, long long after) { return watch_after(t, kCash, "15000", after); },
+                           R"("click": "Canvas/CashBar/FreeCash")", 7 * 60, 2}},
+                         7 * 60));
+    const auto& t = run.trace;
+    const auto asked = host_frames(t, "GameVideo1");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_GT(asked[1], watch_after(t, kCash, "15000", 0));
+    EXPECT_GT(watch_after(t, kCash, "30000", asked[1]), 0);
+    EXPECT_EQ(watch_after(t, kCash, "45000", 0), -1) << "one report, one payment";
 }
 
 }  // namespace

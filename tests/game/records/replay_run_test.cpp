@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/test_engine.h"
+#include "support/trace_driven.h"
 #include "support/trace_lines.h"
 
 namespace {
@@ -85,35 +86,31 @@ TEST(Replay, AnAutopilotRunOfLevel1AndItsReplayAreTheSameRunFrameByFrame) {
 namespace {
 
 // The ghost's switch in the menu's settings turns it off, and the choice is kept for the next start.
-// (The menu takes clicks a second after it opens.)
+// SETTINGS is tapped once the menu takes clicks, and GHOST on the panel it opens at once.
 TEST(GhostSwitch, TheSettingsTurnTheGhostOffAndTheChoiceIsKept) {
     const std::string config = temp_path("user") + "/config/motocourse/settings.json";
     std::filesystem::remove(config);
-    const std::string script = temp_path("ghost_switch.json");
-    std::ofstream(script) << R"({"events": [{"frame": 70, "click": "Canvas/Menu/Settings"},
-                                            {"frame": 100, "click": "Canvas/Settings/Box/Ghost"}]})";
-    const std::string trace = temp_path("ghost_switch.jsonl");
+    const char* gate = "MenuManager:Menu_Manager.isClickable";
     const char* label = "Canvas/Settings/Box/Ghost/Label:Text.text";
-    std::string out;
-    ASSERT_EQ(run_motocourse("--headless --scene Menu --fps 60 --frames 105 --input " + script + " --trace " + trace +
-                                 " --watch " + label,
-                             &out),
-              0)
-        << out;
-    EXPECT_EQ(testing_support::watch_frames(read_trace(trace), label, "GHOST: OFF").size(), 1u);
+    const std::string args = std::string("--headless --scene Menu --fps 60 --watch ") + gate + " --watch " + label;
+    const testing_support::TraceStep settings{
+        "open menu", [=](auto& t, long long after) { return testing_support::watch_after(t, gate, true, after); },
+        R"("click": "Canvas/Menu/Settings")", 3 * 60};
+    {
+        testing_support::TraceDrivenRun run("ghost_switch", args);
+        ASSERT_TRUE(run.play({settings,
+                              {"SETTINGS played", [](auto&, long long after) { return after; },
+                               R"("click": "Canvas/Settings/Box/Ghost")", 1}},
+                             5));
+        EXPECT_EQ(testing_support::watch_frames(run.trace, label, "GHOST: OFF"), std::vector<long long>{run.played[1]});
+    }
     auto kept = nlohmann::json::parse(testing_support::read_file(config));
     EXPECT_EQ(kept["records"]["ghost"], false);
 
     // The next start reads it: the switch shows it as soon as the settings open.
-    std::ofstream(script) << R"({"events": [{"frame": 70, "click": "Canvas/Menu/Settings"}]})";
-    ASSERT_EQ(run_motocourse("--headless --scene Menu --fps 60 --frames 75 --input " + script + " --trace " + trace +
-                                 " --watch " + label,
-                             &out),
-              0)
-        << out;
-    const auto off = testing_support::watch_frames(read_trace(trace), label, "GHOST: OFF");
-    ASSERT_EQ(off.size(), 1u);
-    EXPECT_EQ(off[0], 70);
+    testing_support::TraceDrivenRun again("ghost_switch_again", args);
+    ASSERT_TRUE(again.play({settings}, 5));
+    EXPECT_EQ(testing_support::watch_frames(again.trace, label, "GHOST: OFF"), std::vector<long long>{again.played[0]});
     std::filesystem::remove(config);
 }
 

@@ -1,6 +1,7 @@
 // How the bikes ride on a flat track with the real physics: the launch, the brakes against
-// coasting, the boost, a straight line with the steering centred, the pitch under braking, the
-// engine heard in a known gear, and the ten store bikes ordered as the store rates them.
+// coasting on the flat and downhill, the boost, a straight line with the steering centred, the pitch
+// under braking, the engine heard in a known gear, and the ten store bikes ordered as the store rates
+// them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +81,34 @@ TEST(Handling, TopSpeedLaunchAndHandBrakeFollowTheStoreRatings) {
             EXPECT_LT(b.stop, a.stop) << a.name << " then " << b.name;
         else
             EXPECT_NEAR(b.stop, a.stop, 0.03f * a.stop) << a.name << " and " << b.name;
+    }
+}
+
+// Down a 15 degree slope, where the hill keeps pulling the bike on: from 56, a second of
+// either brake, by keys or by the touch BRAKE, leaves the bike slower than a second of coasting, on
+// the base bike and on the heaviest.
+TEST(Handling, DownhillEveryBrakeSlowsTheBikeMoreThanCoasting) {
+    enum class How { Coast, HandBrake, BackKey, TouchBrake };
+    for (const char* bike : {"bike", "bike_golden"}) {
+        auto after_a_second = [&](How how) {
+            handling::Track t(bike, 15);
+            if (!t.ok() || !t.reach(56)) return -1.0f;
+            t.throttle(how == How::BackKey ? -1.0f : 0.0f);
+            t.hand_brake(how == How::HandBrake);
+            if (how == How::TouchBrake) {
+                t.bike().controlMode = game::ControlMode::touch;
+                t.bike().accelBack = -1;
+            }
+            t.step(50);
+            return t.speed();
+        };
+        const float coast = after_a_second(How::Coast);
+        ASSERT_GT(coast, 40) << bike << ": the hill keeps a coasting bike going";
+        for (How how : {How::HandBrake, How::BackKey, How::TouchBrake}) {
+            const float braked = after_a_second(how);
+            ASSERT_GE(braked, 0) << bike;
+            EXPECT_LT(braked, coast - 5) << bike << " brake " << int(how);
+        }
     }
 }
 
