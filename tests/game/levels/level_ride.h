@@ -304,10 +304,10 @@ inline std::string ground_under(engine::SceneObject& bike) {
 
 // Puts the level's bike down at each of `shares` of its course line (by the reposition a player's
 // button makes), turned `angle` degrees off the line, right and left in turn, and holds the throttle:
-// within `limit` seconds the respawn offer must open (the respawn is then taken), or the bike stand
-// on the course where the rider rides on.
+// within `limit` seconds of leaving the course the respawn offer must open (the respawn is then
+// taken), or the bike stand on the course, or still ride it `along_limit` seconds on.
 inline std::vector<Fall> falls_off_the_edges(const std::string& scene, const std::vector<float>& shares,
-                                             float angle = 60, float limit = 12) {
+                                             float angle = 60, float limit = 10, float along_limit = 20) {
     std::vector<Fall> falls;
     engine::Engine e;
     app::Options options;
@@ -353,14 +353,21 @@ inline std::vector<Fall> falls_off_the_edges(const std::string& scene, const std
         gm->Reposition_Vehicle();
         held.on = true;
         engine::Vec3 still_at = f.from;
-        double still_since = 0, t = 0;
-        for (; t < limit; t += dt) {
+        double still_since = 0, t = 0, off_since = -1;
+        for (;; t += dt) {
+            if (off_since < 0 && t >= along_limit) break;
             frames(1);
             f.last = car.transform().position();
             if (gm->current_Status == game::GameStatus::Game_Revive) {
                 f.offer_after = t;
                 break;
             }
+            // A bike steered into a banked wall may ride on along the course before it leaves it:
+            // the time counts from where it went off.
+            const bool over_course = ground_under(car) == "street";
+            if (over_course) off_since = -1;
+            else if (off_since < 0) off_since = t;
+            if (off_since >= 0 && t - off_since > limit) break;
             if (glm::length(f.last - still_at) > 0.3f) {
                 still_at = f.last;
                 still_since = t;
@@ -379,6 +386,9 @@ inline std::vector<Fall> falls_off_the_edges(const std::string& scene, const std
             }
         }
         held.on = false;
+        // Still riding the course after all that time: the rider rides on.
+        if (f.offer_after < 0 && f.left_on.empty() && off_since < 0 && glm::length(f.last - f.from) > 1) f.on_course = true;
+        if (f.offer_after < 0 && !f.on_course && f.left_on.empty()) f.left_on = "still moving, over " + ground_under(car);
         falls.push_back(f);
         if (f.offer_after >= 0) {
             gm->Revive_chance();

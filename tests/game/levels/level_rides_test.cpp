@@ -121,8 +121,9 @@ TEST_P(LevelRide, HoldingTheThrottleAloneDoesNotFinishIt) {
 }
 
 // A rider who steers off the course anywhere is brought back: put down at a handful of points along
-// the course line and ridden off an edge, the bike meets the respawn offer within a few seconds, or is
-// stopped on the course by a wall or a rail; it is never left lying where nothing brings it back.
+// the course line and ridden off an edge, the bike meets the respawn offer within seconds of leaving
+// the course, or is stopped on it by a wall or a rail, or a banked wall turns it along the course; it
+// is never left lying where nothing brings it back.
 TEST_P(LevelRide, RidingOffAnEdgeAnywhereBringsTheRespawnOffer) {
     const std::string level = GetParam();
     const auto falls = level_ride::falls_off_the_edges(level, {0.1f, 0.3f, 0.5f, 0.7f, 0.9f});
@@ -131,8 +132,8 @@ TEST_P(LevelRide, RidingOffAnEdgeAnywhereBringsTheRespawnOffer) {
         const std::string where = level + ", " + std::to_string(static_cast<int>(f.along)) + " m along the line";
         EXPECT_TRUE(f.offer_after >= 0 || f.on_course)
             << where << ": the bike ridden off at (" << f.from.x << ", " << f.from.y << ", " << f.from.z
-            << ") ended at (" << f.last.x << ", " << f.last.y << ", " << f.last.z << ") on " << f.left_on
-            << (f.left_on.empty() ? "the move, with no offer" : ", where nothing brings it back");
+            << ") ended at (" << f.last.x << ", " << f.last.y << ", " << f.last.z << "), " << f.left_on
+            << ", where nothing brings it back";
         std::printf("%s: off at %.0f m, %s\n", level.c_str(), f.along,
                     f.offer_after >= 0 ? ("the offer after " + std::to_string(f.offer_after).substr(0, 4) + " s").c_str()
                                        : f.on_course ? "stopped on the course" : "left lying");
