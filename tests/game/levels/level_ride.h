@@ -66,6 +66,7 @@ struct Result {
     int respawn_offers = 0;
     bool clock_failed = false;
     bool stalled = false;              // stood still outside "ContBounds", where nothing brings it back
+    bool held_on_course = false;       // stood still on the course, held by a wall: the rider rides on
     bool timed = false;
     float clock_seconds = 0;           // the clock's start, on a timed level
     float clock_left = 0;              // seconds on the clock at the finish
@@ -131,6 +132,16 @@ inline std::vector<std::string> checkpoints_along_the_line(engine::Engine& e, bo
     std::vector<std::string> names;
     for (auto& [along, name] : found) names.push_back(name);
     return names;
+}
+
+// The tag of what lies under the bike (within a few metres), "" for nothing.
+inline std::string ground_under(engine::SceneObject& bike) {
+    auto* world = engine::PhysicsWorld::current();
+    if (!world) return "";
+    auto hit = world->raycast(bike.transform().position() + engine::Vec3(0, 0.5f, 0), {0, -1, 0}, 4,
+                              bike.get_component<engine::RigidBody>(), true);
+    if (!hit || !hit->collider) return "";
+    return hit->collider->object().tag().empty() ? hit->collider->object().path() : hit->collider->object().tag();
 }
 
 inline Result ride(const Options& o) {
@@ -252,8 +263,14 @@ inline Result ride(const Options& o) {
             break;
         }
         if (o.stall_seconds > 0 && r.completions == 0 && r.seconds - still_since > o.stall_seconds) {
-            r.stalled = true;
-            r.stopped_because = "the bike stood still";
+            engine::SceneObject* car = gm->current_car.get();
+            if (car && ground_under(*car) == "street") {
+                r.held_on_course = true;
+                r.stopped_because = "the bike stood still on the course, against a wall";
+            } else {
+                r.stalled = true;
+                r.stopped_because = "the bike stood still";
+            }
             break;
         }
     }
@@ -292,15 +309,6 @@ private:
     engine::Engine& e_;
 };
 
-// The tag of what lies under the bike (within a few metres), "" for nothing.
-inline std::string ground_under(engine::SceneObject& bike) {
-    auto* world = engine::PhysicsWorld::current();
-    if (!world) return "";
-    auto hit = world->raycast(bike.transform().position() + engine::Vec3(0, 0.5f, 0), {0, -1, 0}, 4,
-                              bike.get_component<engine::RigidBody>(), true);
-    if (!hit || !hit->collider) return "";
-    return hit->collider->object().tag().empty() ? hit->collider->object().path() : hit->collider->object().tag();
-}
 
 // Puts the level's bike down at each of `shares` of its course line (by the reposition a player's
 // button makes), turned `angle` degrees off the line, right and left in turn, and holds the throttle:

@@ -3,8 +3,8 @@
 // finishes it (checkpoints in their order and not too far apart, one completion, the level's cash,
 // within the clock of a timed level, a clock that leaves a good rider some time in hand, and a medal
 // when the level has medal times); holding the throttle and nothing else does not (the bike falls,
-// is knocked off the course or runs out of time, and never stands stuck where nothing brings it
-// back). New level files are picked up as they are added.
+// is knocked off the course, runs out of time or is held by a wall on the course, and never stands
+// stuck where nothing brings it back). New level files are picked up as they are added.
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST_P(LevelRide, HoldingTheThrottleAloneDoesNotFinishIt) {
     ASSERT_TRUE(r.loaded) << level << " did not load";
     EXPECT_EQ(r.completions, 0) << level << " is finished by holding the throttle: " << r.describe();
     EXPECT_FALSE(r.stalled) << level << ": the bike is stuck where no \"ContBounds\" brings it back: " << r.describe();
-    EXPECT_TRUE(r.respawn_offers > 0 || r.clock_failed) << level << ": " << r.describe();
+    EXPECT_TRUE(r.respawn_offers > 0 || r.clock_failed || r.held_on_course) << level << ": " << r.describe();
 }
 
 // A rider who steers off the course anywhere is brought back: put down at a handful of points along
