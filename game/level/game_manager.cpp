@@ -89,11 +89,7 @@ void Game_Manager::find_player_car() {
 }
 
 void Game_Manager::remove_comp() {
-    if (isTimeBased) {
-        start_min = Timer::timer_instance->minutes;
-        start_Sec = Timer::timer_instance->seconds;
-        isCount_Down = true;
-    }
+    if (isTimeBased) isCount_Down = true;
     if (auto* animator = current_car->get_component<engine::Animator>()) engine::Engine::current().destroy(*animator);
 }
 
@@ -263,8 +259,7 @@ void Game_Manager::start_loading() {
 
 void Game_Manager::reset_time() {
     if (!isTimeBased) return;
-    Timer::timer_instance->minutes = start_min;
-    Timer::timer_instance->seconds = start_Sec;
+    Timer::timer_instance->wind_back();
     isCount_Down = true;
 }
 

@@ -131,8 +131,6 @@ private:
     void start_time_scale();
 
     int vehicle_control_number = 1;  // position in the steering-mode cycle
-    float start_min = 0;
-    float start_Sec = 0;
     engine::Ref<engine::Text> loading_;
     bool isRespawnCheckPoint = false;  // the armed video reward is a revive, else a reposition
     RunTally tally_;

@@ -28,6 +28,8 @@ void Timer::start() {
     timer_instance.reset(this);
     timer_instance.set_label("Timer.timer_instance");
     Game_Manager::instance->isTimeBased = true;
+    start_minutes_ = minutes;
+    start_seconds_ = seconds;
     auto& e = engine::Engine::current();
     engine::SceneObject* label = e.find(contract::kTimerTextObject);
     timer_text.reset(label ? label->get_component<engine::Text>() : nullptr);
@@ -65,6 +67,11 @@ void Timer::update() {
         return;
     }
     label->text = clock_label(minutes, seconds);
+}
+
+void Timer::wind_back() {
+    minutes = start_minutes_;
+    seconds = start_seconds_;
 }
 
 ENGINE_REGISTER_COMPONENT(Timer) {

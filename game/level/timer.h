@@ -23,10 +23,13 @@ public:
 
     void start() override;
     void update() override;
-
+    // Back to the time the level gave it, as at its start (a restart).
+    void wind_back();
 
 private:
     float miliseconds = 0;  // hundredths of the running second still to go (100 a second)
+    // The level's time, kept when the clock starts: a restart before it counts has it too.
+    float start_minutes_ = 0, start_seconds_ = 0;
     engine::Ref<engine::AudioSource> main_camera;
 };
 

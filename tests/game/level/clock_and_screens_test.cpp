@@ -60,6 +60,20 @@ TEST(Clock, FailsTheLevelMinutesTimes60PlusSecondsAfterItStarts) {
     EXPECT_FALSE(level.gm().isCount_Down);
 }
 
+// The pause menu's RESTART before the clock has begun to count (the intro's first seconds) puts it
+// back to the level's time; it never fails the level at once.
+TEST(Clock, ARestartBeforeTheCountBeginsGivesTheWholeClock) {
+    Level level = timed(1, 30);
+    level.begin();
+    ASSERT_FALSE(level.gm().isCount_Down);
+    level.gm().onPauseClick();
+    level.gm().onRestartClick();
+    level.frames(2);
+    EXPECT_EQ(level.gm().current_Status, GameStatus::Game_Play);
+    EXPECT_EQ(level.text("Canvas/HUD/timer_text").text, "1:29");
+    EXPECT_FALSE(level.shown("Canvas/Failed"));
+}
+
 TEST(Clock, ShowsTheLastFortySecondsInThePitch) {
     {
         Level level = timed(0, 42);
