@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/component_set.h"
 #include "engine/core/registry.h"
 #include "engine/physics/physics_internal.h"
 
@@ -485,10 +486,12 @@ WheelCollider::~WheelCollider() {
 
 void WheelCollider::on_enable() {
     if (auto* w = PhysicsWorld::current()) w->impl().add(impl_);
+    set_of(*this).add(*this);
 }
 void WheelCollider::on_disable() {
     if (impl_->world) impl_->world->remove(impl_);
     impl_->grounded = false;
+    set_of(*this).remove(*this);
 }
 void WheelCollider::on_destroy() {
     if (impl_->world) impl_->world->remove(impl_);

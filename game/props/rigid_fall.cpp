@@ -1,5 +1,6 @@
 #include "game/props/rigid_fall.h"
 
+#include "engine/core/component_set.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -64,6 +65,9 @@ void rigid_fall::on_collision_stay(const engine::Collision& c) { touched(c.other
 
 // A bike stands on the platform by its wheels, which touch the ground by casts rather than by
 // colliders, so the physics reports no contact for them: every wheel on the platform counts as one.
+// The wheels come from the engine's set of enabled wheels: a bridge has ten planks and a course
+// several bridges, and a search of the whole scene for each of them every step cost more than the
+// rest of the ride.
 void rigid_fall::fixed_update() {
     if (touched_for_ >= 0) {
         touched_for_ += engine::Time::fixed_delta_time();
@@ -73,7 +77,7 @@ void rigid_fall::fixed_update() {
         }
     }
     const auto* own_body = get_component<RigidBody>();
-    for (auto* wheel : engine::Engine::current().find_objects_of_type<engine::WheelCollider>()) {
+    for (auto* wheel : engine::Engine::current().enabled_set<engine::WheelCollider>().items()) {
         engine::WheelHit hit;
         if (!wheel->GetGroundHit(hit) || !hit.collider) continue;
         bool on_this = &hit.collider->object() == &object() ||

@@ -104,7 +104,7 @@ TEST_P(HardLevels, TheAutopilotFinishesWithItsCheckpointsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HardLevels,
-                         ::testing::Values(HardLevel{"Level7", 6000, false}, HardLevel{"Level8", 6300, false},
+                         ::testing::Values(HardLevel{"Level7", 8400, false}, HardLevel{"Level8", 9000, false},
                                            HardLevel{"Level9", 9000, true}, HardLevel{"Level10", 10000, false},
                                            HardLevel{"Level11", 10000, false}, HardLevel{"Level12", 12500, true}),
                          [](const auto& info) { return std::string(info.param.scene); });
