@@ -67,12 +67,22 @@ bool UiSystem::focusable(const Entry& e) const {
 }
 
 const UiSystem::Entry* UiSystem::first_focusable() const {
-    // The top-most on the screen, then the left-most: where a reader starts.
+    // Only on a screen that stands still: a panel sliding in shows its last buttons first.
+    // A screen that holds a list is there for it: its first entry, before the buttons around it.
+    // Then the top-most on the screen, then the left-most: where a reader starts.
     const Entry* best = nullptr;
+    bool best_listed = false;
     float best_y = 0, best_x = 0;
     for (auto& e : entries_) {
-        if (!focusable(e)) continue;
+        if (moving_.count(e.object) || !focusable(e)) continue;
         const Vec4 r = e.frame.rect();
+        const Vec2 c = centre_of(r) * e.scale;
+        // An entry the list has scrolled out of view is not where the screen starts.
+        const bool shown = c.x >= 0 && c.y >= 0 && c.x <= screen_.x && c.y <= screen_.y;
+        const bool listed = shown && scroller_of(*e.object) != nullptr;
+        if (best_listed && !listed) continue;
+        if (listed && !best_listed) best = nullptr;
+        best_listed = listed;
         const float top = (r.y + r.w) * e.scale, left = r.x * e.scale;
         if (!best || top > best_y + 1 || (std::abs(top - best_y) <= 1 && left < best_x)) {
             best = &e;

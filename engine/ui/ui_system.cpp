@@ -257,10 +257,24 @@ void UiSystem::before_update() {
     Window* w = Window::current();
     ui::set_screen_size(w ? w->window_size() : Application::screen_size());
     collect();
+    note_movement();
     // Events pushed after the start of the frame still play, a frame's input late for the host.
     for (auto& e : engine_.input().take_widget_events()) handle_script_event(e);
     handle_pointers();
     navigate();
+}
+
+void UiSystem::note_movement() {
+    moving_.clear();
+    std::unordered_map<const SceneObject*, Vec4> now;
+    now.reserve(entries_.size());
+    for (auto& e : entries_) {
+        const Vec4 r = e.frame.rect() * e.scale;
+        now.emplace(e.object, r);
+        auto it = last_rects_.find(e.object);
+        if (it != last_rects_.end() && it->second != r) moving_.insert(e.object);
+    }
+    last_rects_ = std::move(now);
 }
 
 std::optional<Vec2> UiSystem::script_point(const std::string& path, std::string* why) const {

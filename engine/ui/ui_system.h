@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -126,6 +127,8 @@ private:
     void scroll_into_view(const Entry& e);
     void scroll_lists();
     void draw_focus();
+    // Which widgets stand elsewhere on the screen than a frame ago (a panel sliding in).
+    void note_movement();
 
     Engine& engine_;
     Fonts fonts_;
@@ -135,6 +138,8 @@ private:
     std::vector<const Canvas*> canvases_;  // root canvases in scene order
     std::map<int, PointerState> pointers_;
     Ref<Component> focus_;
+    std::unordered_map<const SceneObject*, Vec4> last_rects_;  // screen pixels, at the last frame
+    std::unordered_set<const SceneObject*> moving_;
     // The drop-down whose open list the arrows go through, and the entry it had when they started.
     Ref<Dropdown> browsing_;
     int browsing_from_ = 0;

@@ -160,6 +160,36 @@ TEST_F(Focus, AListScrollsToTheFocusAndTheWheelScrollsTheListUnderTheMouse) {
     EXPECT_FLOAT_EQ(bar.value(), 0) << "the mouse is not over the list";
 }
 
+// A panel sliding in shows its last widgets first: the focus waits for it to stand still, then goes
+// to its list's first entry rather than the button above the list.
+TEST_F(Focus, LandsOnceTheScreenStandsStillOnTheListBeforeTheButtonsAroundIt) {
+    auto& panel = make("Panel", nullptr);
+    auto& slide = rect(panel, {700, 0}, {1280, 720});
+    named("Back", {-500, 300}, &panel);
+    auto& view = make("View", &panel);
+    rect(view, {0, 0}, {400, 100});
+    auto& content = rect(make("Content", &view), {0, 0}, {1200, 100});
+    content.anchorMin = content.anchorMax = {0, 0.5f};
+    content.pivot = {0, 0.5f};
+    for (int i = 0; i < 2; ++i) {
+        auto* rt = named("Item" + std::to_string(i), {0, 0}, &content.object()).get_component<engine::RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, 0.5f};
+        rt->anchoredPosition = {150.0f + 300 * i, 0};
+    }
+    auto& bar_obj = make("Bar", &panel);
+    rect(bar_obj, {0, -100}, {400, 20});
+    bar_obj.add_component<engine::Scrollbar>().content.reset(&content);
+    e.frames(1);
+
+    for (int i = 1; i <= 7; ++i) {
+        slide.anchoredPosition = {700.0f - 100 * i, 0};
+        with_input([&](engine::Input& in) { in.set_key(Key::Down, i % 2 == 1); });
+        EXPECT_EQ(focused(), "") << "still sliding, " << slide.anchoredPosition.x << " to go";
+    }
+    e.frames(1);
+    EXPECT_EQ(focused(), "Item0");
+}
+
 TEST_F(Focus, ADropDownOpensOnEnterAndTheArrowsChooseInItASliderTakesLeftAndRight) {
     auto& drop_obj = make("Quality", nullptr);
     rect(drop_obj, {0, 150}, {300, 60});

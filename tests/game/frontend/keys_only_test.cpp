@@ -43,7 +43,8 @@ TEST(KeysOnly, MenuLevelListAndStoreToAStartedLevel) {
         auto tap = [&](const char* pattern, int frame) {
             events << event(pattern, frame, "down") << ",\n" << event(pattern, frame + 1, "up") << ",\n";
         };
-        tap(d.down, 30);
+        // A press as the menu drops in finds nothing yet; the focus is on PLAY once it is in place.
+        tap(d.down, 5);
         tap(d.press, 70);
         tap(d.down, 80);  // the menu is on its way out: the focus stays off its buttons
         tap(d.press, 200);

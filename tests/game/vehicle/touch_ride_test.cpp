@@ -1,6 +1,6 @@
 // End to end: motocourse rides the levels with the on-screen controls, from input scripts of
-// fingers, presses and tilt: GAS speeds the bike up and BRAKE slows it in every level, tilt and the
-// dragged wheel steer it, and a thumb on a steering control does not stop another on the throttle.
+// fingers, presses and tilt: in every level GAS speeds the bike up, BRAKE slows it, and tilt and the
+// dragged wheel steer it; a thumb on a steering control does not stop another on the throttle.
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,9 @@ std::vector<std::string> levels() {
     return names;
 }
 
-TEST(TouchRide, GasSpeedsTheBikeUpAndBrakeSlowsItInEveryLevel) {
+// One ride a level: GAS, BRAKE, then the switch to tilt and a tilt to the right, then the switch to
+// the wheel and a finger turning it a quarter round (as in the wheel's own test below).
+TEST(TouchRide, GasSpeedsTheBikeUpBrakeSlowsItAndTiltAndTheWheelSteerItInEveryLevel) {
     const auto all = levels();
     ASSERT_FALSE(all.empty());
     for (const std::string& level : all) {
@@ -94,8 +96,16 @@ TEST(TouchRide, GasSpeedsTheBikeUpAndBrakeSlowsItInEveryLevel) {
             {"frame": 40, "press": "Canvas/HUD/Touch/Forward"},
             {"frame": 160, "release": "Canvas/HUD/Touch/Forward"},
             {"frame": 160, "press": "Canvas/HUD/Touch/Back"},
-            {"frame": 200, "release": "Canvas/HUD/Touch/Back"})",
-                      210);
+            {"frame": 200, "release": "Canvas/HUD/Touch/Back"},
+            {"frame": 205, "click": "Canvas/HUD/Touch/ControlSwitch"},
+            {"frame": 210, "tilt": [0.3, 0, -0.95]},
+            {"frame": 240, "tilt": [0.01, 0, -1]},
+            {"frame": 245, "click": "Canvas/HUD/Touch/ControlSwitch"},
+            {"frame": 260, "touch": "down", "finger": 1, "at": [0.1328, 0.625]},
+            {"frame": 264, "touch": "move", "finger": 1, "at": [0.1936, 0.6697]},
+            {"frame": 268, "touch": "move", "finger": 1, "at": [0.2188, 0.7778]},
+            {"frame": 290, "touch": "up", "finger": 1, "at": [0.2188, 0.7778]})",
+                      291);
         EXPECT_EQ(value_at(r.trace, kShown, 14, 1), 0) << "a desktop without a touch hides them";
         EXPECT_EQ(value_at(r.trace, kShown, 17), 1);
         EXPECT_EQ(value_at(r.trace, kMode, 45), 2) << "a press of GAS rides by touch";
@@ -105,6 +115,10 @@ TEST(TouchRide, GasSpeedsTheBikeUpAndBrakeSlowsItInEveryLevel) {
         EXPECT_LT(at_rest, 1);
         EXPECT_GT(full, 15) << "GAS for two seconds";
         EXPECT_LT(braked, full * 0.6) << "BRAKE for two thirds of a second";
+        EXPECT_NEAR(value_at(r.trace, kSteer, 240), 0.675, 1e-3) << "tilted right";
+        EXPECT_NEAR(value_at(r.trace, kSteer, 259), 0, 1e-3) << "held level";
+        EXPECT_GT(value_at(r.trace, kSteer, 290), 0.6) << "the wheel turned a quarter round";
+        EXPECT_EQ(last_text(r.trace), "STEER: WHEEL");
         EXPECT_EQ(errors(r.trace), 0) << r.out;
     }
 }
