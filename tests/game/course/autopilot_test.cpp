@@ -1,9 +1,8 @@
-// The autopilot rides motocourse's courses with the player's inputs: the course of every piece
-// without a fall, and a fall forced on it by a player's key ends in a tap of the respawn button and a
-// finish all the same. (Every level ridden whole: tests/game/levels.)
+// The autopilot rides motocourse's courses: the course of every piece without a fall, and waypoints
+// that wait. (Every level ridden whole: tests/game/levels; a fall forced on it by the player's key,
+// the respawn button it taps and the finish all the same: tests/game/scenes/level1_ride_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -31,16 +30,11 @@ using testing_support::TraceLine;
 
 const char* kStatus = "Game_Manager:Game_Manager.current_Status";
 
-std::vector<TraceLine> ride(const std::string& scene, int frames, const std::string& script = "") {
+std::vector<TraceLine> ride(const std::string& scene, int frames) {
     const std::string trace = testing_support::temp_path("autopilot_" + scene + ".jsonl");
     std::ostringstream args;
     args << "--headless --autopilot --scene " << scene << " --fps 60 --frames " << frames << " --trace " << trace
          << " --watch " << kStatus;
-    if (!script.empty()) {
-        const std::string file = testing_support::temp_path("autopilot_script.json");
-        std::ofstream(file) << script;
-        args << " --input " << file;
-    }
     std::string out;
     EXPECT_EQ(testing_support::run_motocourse(args.str(), &out), 0) << out;
     return testing_support::read_trace(trace);
@@ -66,23 +60,6 @@ game::Autopilot& ridden_by_the_autopilot(testing_support::TestEngine& e) {
     e->add_subsystem(engine::AudioSystem::without_device());
     e->add_subsystem(std::make_unique<engine::NoneHost>());
     return static_cast<game::Autopilot&>(e->add_subsystem(std::make_unique<game::Autopilot>(e.get())));
-}
-
-// A player holding Right for a second pushes the bike off the road; the rider takes the respawn
-// offer by its button, rides on from the checkpoint and finishes.
-TEST(Autopilot, TakesTheRespawnOfferByItsButtonAndRidesOn) {
-    auto t = ride("Level1", 5400, R"({"events": [{"frame": 230, "key": "Right", "state": "down"},
-                                                 {"frame": 300, "key": "Right", "state": "up"}]})");
-    auto offers = testing_support::watch_frames(t, kStatus, 4);
-    ASSERT_EQ(offers.size(), 1u);
-    auto riding = testing_support::watch_frames(t, kStatus, 0);
-    ASSERT_GE(riding.size(), 2u);
-    EXPECT_GT(riding[1], offers[0]);
-    EXPECT_LE(riding[1] - offers[0], 10);  // a tap, not a wait for the fade panel
-    int passed_after = 0;  // checkpoints passed once back in play
-    for (auto& l : t) passed_after += l.kind() == "checkpoint" && l.frame > riding[1];
-    EXPECT_GE(passed_after, 2);
-    EXPECT_EQ(logs(t, "cg"), 1);
 }
 
 // Ramp, curves, a jump over a gap, a banked turn, steps, a plank, a seesaw, a falling bridge and
