@@ -130,6 +130,7 @@ std::optional<int> start_game(engine::Engine& engine, Options& options, Running&
     game::install_shortcuts(engine);
     // After the devices, so that the rider's inputs are the frame's last word.
     if (options.autopilot) engine.add_subsystem(std::make_unique<game::Autopilot>(engine));
+    game::records::run_settings().autopilot = options.autopilot;
     // Last, so that it keeps the frame's input as the game will read it.
     auto recorder = std::make_unique<engine::InputRecorder>(engine);
     recorder->set_fixed_fps(running.frame_times.empty() ? options.fps : std::nullopt);

@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
 
     engine::Engine e;
     app::Running running;
-    if (auto status = app::start_game(e, options, running)) return *status;
+    // The player's key and controller mapping would change what the rider's inputs do, and nothing
+    // of a ride made for pictures belongs in their settings: the defaults, kept for the run only.
+    app::Platform platform;
+    platform.keep_settings = false;
+    if (auto status = app::start_game(e, options, running, platform)) return *status;
     engine::Window* window = e.subsystem<engine::Window>();
     engine::Renderer* renderer = e.subsystem<engine::Renderer>();
     if (!window || !renderer) {

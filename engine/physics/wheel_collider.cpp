@@ -23,6 +23,9 @@ constexpr float kTwoPi = 6.28318530718f;
 constexpr size_t kMaxWheelsPerBody = 8;  // solved together; more are solved in sets of this many
 // Mass of rim and tyre that a wheel of unbounded mass tends to (see spin_inertia).
 constexpr float kSpinningMassScale = 20.0f;
+// The steepest ground a wheel stands on: cosine of 60 degrees between the face and the suspension.
+// A steeper face under the ray is the side of something the tyre rolls over, not ground.
+constexpr float kSteepestGround = 0.5f;
 
 float sgn(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
 
@@ -159,6 +162,11 @@ bool WheelCollider::Impl::probe(float dt) {
         spin_free(dt);
         return false;
     }
+    // A ray that slips into the gap between two planks (or past a step's edge) meets the side of the
+    // next one. A tyre spans that gap and rolls onto the top, so the side is taken as ground facing
+    // up the suspension: with its own normal, the speed along the road would count as compression,
+    // and the damper would throw the bike (and the plank) metres in one step.
+    if (glm::dot(ray.normal, up) < kSteepestGround) ray.normal = up;
     extension = std::clamp(ray.distance - r, 0.0f, sd);
     compression = sd - extension;
     const Vec3 com = from_bt(body_bt.getWorldTransform().getOrigin());

@@ -63,7 +63,7 @@ void Autopilot::scene_loaded() {
     steer_trim_ = 0;
     waits_done_.clear();
     waiting_ = -1;
-    has_last_height_ = false;
+    has_last_wait_ = false;
     stuck_ = backing_ = turning_ = tap_cooldown_ = 0;
     since_planks_ = kPlankSteadySeconds;
     tap_release_ = 0;
@@ -259,14 +259,14 @@ bool Autopilot::wait_is_over(int sample) {
     const CoursePoint& p = line_owner_->points[static_cast<size_t>(line_[static_cast<size_t>(sample)].point)];
     waited_ += engine::Time::delta_time();
     bool in_window = true, entered = true;
-    if (auto* platform = p.wait_for.get()) {
-        const float h = platform->position().y - line_[static_cast<size_t>(sample)].position.y;
+    if (p.wait_for.valid()) {
+        const float h = p.wait_coordinate(line_[static_cast<size_t>(sample)].position);
         in_window = h >= p.wait_low && h <= p.wait_high;
         // With wait_from, only the frame it moves into the window from that side lets the rider go.
-        const bool came_from_side = p.wait_from == "below" ? last_height_ < p.wait_low : last_height_ > p.wait_high;
-        entered = p.wait_from.empty() || (in_window && has_last_height_ && came_from_side);
-        last_height_ = h;
-        has_last_height_ = true;
+        const bool came_from_side = p.wait_from == "below" ? last_wait_ < p.wait_low : last_wait_ > p.wait_high;
+        entered = p.wait_from.empty() || (in_window && has_last_wait_ && came_from_side);
+        last_wait_ = h;
+        has_last_wait_ = true;
     }
     if (p.wait_seconds > 0 && waited_ < p.wait_seconds) return false;
     return in_window && entered;
@@ -304,7 +304,7 @@ void Autopilot::follow(BikeControl& bike, engine::SceneObject& obj) {
         if (waiting_ != static_cast<int>(j)) {
             waiting_ = static_cast<int>(j);
             waited_ = 0;
-            has_last_height_ = false;
+            has_last_wait_ = false;
         }
         if (wait_is_over(waiting_)) {
             waits_done_.insert(waiting_);

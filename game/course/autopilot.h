@@ -80,8 +80,8 @@ private:
     std::set<int> waits_done_;
     int waiting_ = -1;
     float waited_ = 0;
-    float last_height_ = 0;      // of the waited-for object, the frame before
-    bool has_last_height_ = false;
+    float last_wait_ = 0;        // where the waited-for object stood the frame before
+    bool has_last_wait_ = false;
     std::string last_doing_;     // what the trace was last told
 
     // The steering loop: what the bike's heading did last frame, and what the line asked of it.

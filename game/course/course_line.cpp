@@ -42,7 +42,23 @@ void CoursePoint::validate() const {
         throw engine::FieldError("a course point's \"wait_from\" is \"below\" or \"above\", not '" + wait_from + "'");
     if (!wait_from.empty() && !wait_for.valid())
         throw engine::FieldError("a course point's \"wait_from\" needs \"wait_for\", the object whose window it waits for");
+    if (wait_axis != "up" && wait_axis != "across" && wait_axis != "along")
+        throw engine::FieldError("a course point's \"wait_axis\" is \"up\", \"across\" or \"along\", not '" + wait_axis + "'");
+    if (wait_axis != "up" && !wait_for.valid())
+        throw engine::FieldError("a course point's \"wait_axis\" needs \"wait_for\", the object whose place it waits for");
     if (wait_low > wait_high) throw engine::FieldError("a course point's \"wait_low\" is above its \"wait_high\"");
+}
+
+float CoursePoint::wait_coordinate(const engine::Vec3& point) const {
+    const engine::Transform* moving = wait_for.get();
+    if (!moving) return 0;
+    const engine::Vec3 d = moving->position() - point;
+    if (wait_axis == "up") return d.y;
+    // Level directions, so that a point on a slope or a banked deck still measures across the road.
+    engine::Vec3 axis = wait_axis == "across" ? at->right() : at->forward();
+    axis.y = 0;
+    const float length = glm::length(axis);
+    return length > 1e-6f ? glm::dot(d, axis / length) : 0;
 }
 
 ENGINE_REGISTER_COMPONENT(CourseLine) { type.field("points", &CourseLine::points); }

@@ -28,11 +28,16 @@ struct CoursePoint {
     float speed = 40;                         // km/h as the bike shows it, here and along a piece
     bool boost = false;                       // hold boost from here to the next point
     engine::Ref<engine::Transform> wait_for;  // stop here until this object stands in the window below
-    float wait_low = -0.25f;                  // m: the window of wait_for's height, from this point's
+    float wait_low = -0.25f;                  // m: the window of wait_for's place, from this point's
     float wait_high = 0.25f;
+    // Which of wait_for's coordinates the window is on: "up" (its height), "across" (right of this
+    // point) or "along" (ahead of it), in the frame of `at` as the offset is. A turning blade or a
+    // beam is timed by where its tip is across or along the road; a platform by its height.
+    std::string wait_axis = "up";
     float wait_seconds = 0;                   // stop here this long
-    // "below" or "above": the wait ends only as wait_for moves into its window from that side, so
-    // the rider sets off at one moment of a platform's or a trap's cycle, not anywhere inside it.
+    // "below" or "above": the wait ends only as wait_for moves into its window from that side (from
+    // lower or higher values of its coordinate), so the rider sets off at one moment of a platform's
+    // or a trap's cycle, not anywhere inside it.
     std::string wait_from;
 
     static constexpr auto fields = std::tuple{
@@ -43,11 +48,14 @@ struct CoursePoint {
         engine::field("wait_for", &CoursePoint::wait_for),
         engine::field("wait_low", &CoursePoint::wait_low),
         engine::field("wait_high", &CoursePoint::wait_high),
+        engine::field("wait_axis", &CoursePoint::wait_axis),
         engine::field("wait_seconds", &CoursePoint::wait_seconds),
         engine::field("wait_from", &CoursePoint::wait_from)};
 
     // Once a file has set the fields: a point must pass something (throws engine::FieldError).
     void validate() const;
+    // Where wait_for stands on wait_axis, in m from this point; 0 without a wait_for.
+    float wait_coordinate(const engine::Vec3& point) const;
 };
 
 class CourseLine final : public engine::Component {

@@ -18,9 +18,11 @@ namespace {
 constexpr float kRoundingSlack = 1e-3f;  // hundredths of a second
 }  // namespace
 
+// Seconds in two digits, as a clock reads: "1:6" would be read as a minute and sixty.
 std::string clock_label(float minutes, float seconds) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7g:%.7g", static_cast<double>(minutes), static_cast<double>(seconds));
+    const char* pad = seconds >= 0 && seconds < 10 ? "0" : "";
+    std::snprintf(buf, sizeof buf, "%.7g:%s%.7g", static_cast<double>(minutes), pad, static_cast<double>(seconds));
     return buf;
 }
 

@@ -33,7 +33,7 @@ private:
     engine::Ref<engine::AudioSource> main_camera;
 };
 
-// "{minutes}:{seconds}" in the shortest number form: 4 minutes 5 seconds read 4:5.
+// "{minutes}:{seconds}", the seconds in two digits: 4 minutes 5 seconds read 4:05.
 std::string clock_label(float minutes, float seconds);
 
 }  // namespace game

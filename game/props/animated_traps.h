@@ -1,7 +1,8 @@
 #pragma once
 // Starters for the animated traps of the courses: swinging arms, stakes and blades that loop from the
 // start, and spikes that shoot up whenever something enters their trigger. Each works on the
-// Animation of its own object (DT_06: of the object tagged "spikes"); without one it does nothing.
+// Animation of its own object (DT_06: of its own child tagged "spikes", else of the scene's first object
+// so tagged); without one it does nothing.
 
 #include "engine/core/component.h"
 

@@ -18,9 +18,8 @@ class rigid_fall : public engine::Component {
     ENGINE_COMPONENT(rigid_fall)
 public:
     float x = 0, y = 0, z = 0;  // resting local position; the scene sets it to where the platform starts
-    // s from the first touch of the player to the drop; 0 drops it on the touch. A bridge of planks
-    // gives a moment, so that a bike crossing at speed is past each plank as it goes and only a
-    // rider who stops or crawls falls with it.
+    // s from the first touch of the player to the drop; 0 drops it on the touch. A course may hold
+    // a plank a moment, so that only a rider who stops or crawls falls with it.
     float delay = 0;
 
     // Gravity on and every constraint off: the platform falls and tumbles freely.

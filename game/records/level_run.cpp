@@ -151,8 +151,10 @@ void LevelRun::finish() {
     engine::log::debug("run: " + level_ + " finished in " + format_time(result_.hundredths) + " with " +
                        std::to_string(result_.faults) + " faults, medal " + medal_name(result_.medal));
     if (!run_settings().replaying) {
-        new_best_ = RecordBook::user().offer(level_, result_);
-        if (new_best_) engine::log::info("records: a personal best on " + level_ + ", " + format_time(result_.hundredths));
+        if (!run_settings().autopilot) {
+            new_best_ = RecordBook::user().offer(level_, result_);
+            if (new_best_) engine::log::info("records: a personal best on " + level_ + ", " + format_time(result_.hundredths));
+        }
         save_run_files(new_best_);
     }
     show_result();
@@ -178,6 +180,8 @@ void LevelRun::show_result() {
     set(result_cash_text, "Cash paid " + std::to_string(level_reward_cash(level_)));
     if (run_settings().replaying)
         set(result_best_text, "Replay");
+    else if (run_settings().autopilot)
+        set(result_best_text, "Autopilot: no record kept");
     else if (new_best_)
         set(result_best_text, had_best_ ? "New personal best! (was " + format_time(previous_best_.hundredths) + ")"
                                         : "New personal best!");

@@ -32,6 +32,9 @@ namespace game::records {
 struct RunSettings {
     bool ghost = true;       // show the ghost of the personal best
     bool replaying = false;  // the run is a replay: it is watched, not played, and changes no record
+    // The autopilot rides: the run is not the player's, so it sets no personal best (its replay is
+    // still kept as the level's last).
+    bool autopilot = false;
 };
 RunSettings& run_settings();
 

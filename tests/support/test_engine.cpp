@@ -42,6 +42,14 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
+std::string use_private_user_folders() {
+    const std::string home = temp_path("user");
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (home + "/pictures").c_str(), 1);
+    return home;
+}
+
 std::string temp_path(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("motocourse-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

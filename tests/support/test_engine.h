@@ -30,4 +30,9 @@ int run_motocourse(const std::string& args, std::string* output = nullptr, const
 std::string read_file(const std::string& path);
 std::string temp_path(const std::string& name);
 
+// Points this process's settings, data and pictures folders at a folder of the test's own, so that
+// a game started in it reads none of the user's settings or records and writes nothing of theirs.
+// The same folder run_motocourse gives the program. Returns it.
+std::string use_private_user_folders();
+
 }  // namespace testing_support

@@ -37,13 +37,6 @@ inline long long scene_after(const std::vector<TraceLine>& t, const std::string&
     return -1;
 }
 
-// The first frame after `after` at which the host method was called; -1 when there is none.
-inline long long host_after(const std::vector<TraceLine>& t, const std::string& method, long long after) {
-    for (auto& l : t)
-        if (l.frame > after && l.kind() == "host" && l.j.value("method", "") == method) return l.frame;
-    return -1;
-}
-
 struct TraceStep {
     std::string sign;  // what the step waits for, as a failure names it
     // The frame at which the sign shows, looking after the previous step's event; -1 while it does not.

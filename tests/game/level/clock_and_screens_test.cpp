@@ -109,7 +109,7 @@ TEST(Clock, PausedTimeDoesNotCountAndRestartRestoresTheStartValues) {
     level.gm().onResumeClick();
     level.gm().onRestartClick();
     level.frames(1);
-    EXPECT_EQ(level.text("Canvas/HUD/timer_text").text, "5:0");
+    EXPECT_EQ(level.text("Canvas/HUD/timer_text").text, "5:00");
 }
 
 TEST(Clock, WithoutItsLabelStopsAfterOneStep) {
@@ -122,11 +122,12 @@ TEST(Clock, WithoutItsLabelStopsAfterOneStep) {
     EXPECT_FALSE(level.gm().isCount_Down);
 }
 
-TEST(Clock, LabelTakesTheShortestNumberForm) {
-    EXPECT_EQ(game::clock_label(4, 5), "4:5");
-    EXPECT_EQ(game::clock_label(0, 0), "0:0");
+TEST(Clock, LabelShowsTheSecondsInTwoDigits) {
+    EXPECT_EQ(game::clock_label(4, 5), "4:05");
+    EXPECT_EQ(game::clock_label(0, 0), "0:00");
+    EXPECT_EQ(game::clock_label(1, 6), "1:06");
     EXPECT_EQ(game::clock_label(12, 59), "12:59");
-    EXPECT_EQ(game::clock_label(1.5f, 0), "1.5:0");
+    EXPECT_EQ(game::clock_label(1.5f, 0), "1.5:00");
 }
 
 TEST(LoadingScreen, FillsItsSliderIn101FramesThenLoads) {

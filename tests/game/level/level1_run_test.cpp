@@ -48,6 +48,10 @@ TEST(Level1Run, LosingFocusPausesTheRide) {
         << out;
     auto t = read_trace(trace);
     EXPECT_EQ(watch_frames(t, kStatus, 1), std::vector<long long>{150});  // Game_Pause
+    // The game's debug lines (a prop's "coll" as it settles) are in the trace, not in the player's
+    // terminal.
+    EXPECT_GE(first_log(t, "coll"), 0);
+    EXPECT_EQ(out.find("coll"), std::string::npos) << out;
 }
 
 TEST(TimedTestRun, TheClockFailsTheLevelTwentySecondsAfterItStarts) {

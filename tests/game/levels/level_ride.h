@@ -19,6 +19,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/subsystem.h"
+#include "engine/core/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "game/course/autopilot.h"
 #include "game/course/course_line.h"
 #include "game/level/checkpoint.h"
@@ -27,6 +32,7 @@
 #include "game/progress/data_utility.h"
 #include "game/records/level_run.h"
 #include "game/records/medals.h"
+#include "game/common/scene_contract.h"
 #include "game/vehicle/bike_control.h"
 #include "support/shipped_levels.h"
 #include "support/test_engine.h"
@@ -55,9 +61,12 @@ struct Result {
     std::vector<std::string> spawns;   // the respawn points the bike was given, in order (checkpoints' paths)
     std::vector<double> spawn_seconds; // level time at which each of them was given
     std::vector<std::string> course_checkpoints;  // the level's respawn checkpoints in the course line's order
+    std::vector<std::string> repositions;         // the reposition points the bike was given, in order
+    std::vector<std::string> course_repositions;  // the level's reposition points in the course line's order
     int respawn_offers = 0;
     bool clock_failed = false;
     bool stalled = false;              // stood still outside "ContBounds", where nothing brings it back
+    bool held_on_course = false;       // stood still on the course, held by a wall: the rider rides on
     bool timed = false;
     float clock_seconds = 0;           // the clock's start, on a timed level
     float clock_left = 0;              // seconds on the clock at the finish
@@ -95,14 +104,15 @@ inline std::string point_name(const engine::Transform* t) {
     return path;
 }
 
-// The respawn checkpoints of the loaded level, ordered by how far along its course line they stand.
-inline std::vector<std::string> checkpoints_along_the_line(engine::Engine& e) {
+// The respawn checkpoints (or the reposition points) of the loaded level, ordered by how far along
+// its course line they stand.
+inline std::vector<std::string> checkpoints_along_the_line(engine::Engine& e, bool reposition = false) {
     auto* line = e.find_object_of_type<game::CourseLine>();
     if (!line) return {};
     const auto samples = line->samples();
     std::vector<std::pair<float, std::string>> found;
     for (auto* cp : e.find_objects_of_type<game::checkpoint>()) {
-        if (cp->isReposition) continue;
+        if (cp->isReposition != reposition) continue;
         const engine::Vec3 at = cp->transform().position();
         float along = 0, best_along = 0, best = 1e30f;
         for (size_t i = 0; i < samples.size(); ++i) {
@@ -124,6 +134,16 @@ inline std::vector<std::string> checkpoints_along_the_line(engine::Engine& e) {
     return names;
 }
 
+// The tag of what lies under the bike (within a few metres), "" for nothing.
+inline std::string ground_under(engine::SceneObject& bike) {
+    auto* world = engine::PhysicsWorld::current();
+    if (!world) return "";
+    auto hit = world->raycast(bike.transform().position() + engine::Vec3(0, 0.5f, 0), {0, -1, 0}, 4,
+                              bike.get_component<engine::RigidBody>(), true);
+    if (!hit || !hit->collider) return "";
+    return hit->collider->object().tag().empty() ? hit->collider->object().path() : hit->collider->object().tag();
+}
+
 inline Result ride(const Options& o) {
     Result r;
     engine::Engine e;
@@ -140,18 +160,21 @@ inline Result ride(const Options& o) {
         std::ofstream(options.input) << R"({"events": [)" << o.input_events << "]}";
     }
     app::Running running;
+    testing_support::use_private_user_folders();
     if (app::start_game(e, options, running)) {
         r.stopped_because = "the game did not start";
         return r;
     }
     r.loaded = e.active_scene_name() == o.scene;
     r.course_checkpoints = checkpoints_along_the_line(e);
+    r.course_repositions = checkpoints_along_the_line(e, true);
     r.has_medal_times = e.find_object_of_type<game::records::MedalTimes>() != nullptr;
 
     const int32_t cash_before = game::data_utility::instance ? game::data_utility::instance->total_cash : 0;
     const float dt = 1.0f / kFps;
     game::GameStatus last_status = game::GameStatus::Game_Play;
     const engine::Transform* last_spawn = nullptr;
+    const engine::Transform* last_reposition = nullptr;
     bool clock_seen = false;
     int finish_frame = -1;
     engine::Vec3 still_at{0, 0, 0};
@@ -179,6 +202,10 @@ inline Result ride(const Options& o) {
                     last_spawn = spawn;
                     r.spawns.push_back(point_name(spawn));
                     r.spawn_seconds.push_back(r.seconds);
+                }
+                if (const engine::Transform* point = bike->reposition_point.get(); point != last_reposition) {
+                    last_reposition = point;
+                    r.repositions.push_back(point_name(point));
                 }
             }
             r.last_position = car->transform().position();
@@ -236,8 +263,14 @@ inline Result ride(const Options& o) {
             break;
         }
         if (o.stall_seconds > 0 && r.completions == 0 && r.seconds - still_since > o.stall_seconds) {
-            r.stalled = true;
-            r.stopped_because = "the bike stood still";
+            engine::SceneObject* car = gm->current_car.get();
+            if (car && ground_under(*car) == "street") {
+                r.held_on_course = true;
+                r.stopped_because = "the bike stood still on the course, against a wall";
+            } else {
+                r.stalled = true;
+                r.stopped_because = "the bike stood still";
+            }
             break;
         }
     }
@@ -250,6 +283,128 @@ inline Result ride(const Options& o) {
     }
     app::finish_trace(running);
     return r;
+}
+
+// --- deliberate falls ----------------------------------------------------------------------------
+
+// What became of the bike put down at one point of the course line, turned towards an edge and
+// ridden off it on the throttle.
+struct Fall {
+    float along = 0;              // m along the course line
+    engine::Vec3 from{0, 0, 0};   // where the bike was put down
+    double offer_after = -1;      // s until the respawn offer opened; -1 if it never did
+    bool on_course = false;       // it stood still on the course instead (stopped by a wall): ride on
+    std::string left_on;          // what it stood still on where nothing brings it back, if it did
+    engine::Vec3 last{0, 0, 0};
+};
+
+// Holds the throttle, and nothing else, at the start of every frame, after the devices.
+class ThrottleHeld final : public engine::Subsystem {
+public:
+    explicit ThrottleHeld(engine::Engine& e) : e_(e) {}
+    void begin_frame() override { e_.input().set_key(engine::Key::Up, on); }
+    bool on = false;
+
+private:
+    engine::Engine& e_;
+};
+
+
+// Puts the level's bike down at each of `shares` of its course line (by the reposition a player's
+// button makes), turned `angle` degrees off the line, right and left in turn, and holds the throttle:
+// within `limit` seconds of leaving the course the respawn offer must open (the respawn is then
+// taken), or the bike stand on the course, or still ride it `along_limit` seconds on.
+inline std::vector<Fall> falls_off_the_edges(const std::string& scene, const std::vector<float>& shares,
+                                             float angle = 60, float limit = 10, float along_limit = 20) {
+    std::vector<Fall> falls;
+    engine::Engine e;
+    app::Options options;
+    options.scene = scene;
+    options.headless = true;
+    options.fps = kFps;
+    options.host = "none";
+    options.data = std::string(MOTO_BINARY_DIR) + "/content";
+    app::Running running;
+    testing_support::use_private_user_folders();
+    if (app::start_game(e, options, running)) return falls;
+    auto& held = static_cast<ThrottleHeld&>(e.add_subsystem(std::make_unique<ThrottleHeld>(e)));
+    const float dt = 1.0f / kFps;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) e.frame(dt);
+    };
+    frames(kFps);  // the bike is out on the course
+    game::Game_Manager* gm = game::Game_Manager::instance.get();
+    auto* line = e.find_object_of_type<game::CourseLine>();
+    if (!gm || !line || !gm->current_car.get()) return falls;
+    engine::SceneObject& car = *gm->current_car;
+    auto& bike = *car.get_component<game::BikeControl>();
+    const auto samples = line->samples();
+    std::vector<float> along(samples.size(), 0);
+    for (size_t i = 1; i < samples.size(); ++i) {
+        engine::Vec3 d = samples[i].position - samples[i - 1].position;
+        along[i] = along[i - 1] + std::sqrt(d.x * d.x + d.z * d.z);
+    }
+    auto& marker = e.create_object("FallFrom");
+    int side = 1;
+    for (float share : shares) {
+        Fall f;
+        size_t i = 0;
+        while (i + 2 < samples.size() && along[i] < share * along.back()) ++i;
+        engine::Vec3 dir = samples[i + 1].position - samples[i].position;
+        dir.y = 0;
+        const float heading = std::atan2(dir.x, dir.z) * 57.29578f + side * angle;
+        side = -side;
+        f.along = along[i];
+        f.from = samples[i].position + engine::Vec3(0, 0.7f, 0);
+        marker.transform().set_position_and_rotation(f.from, engine::euler(0, heading, 0));
+        bike.reposition_point.reset(&marker.transform());
+        gm->Reposition_Vehicle();
+        held.on = true;
+        engine::Vec3 still_at = f.from;
+        double still_since = 0, t = 0, off_since = -1;
+        for (;; t += dt) {
+            if (off_since < 0 && t >= along_limit) break;
+            frames(1);
+            f.last = car.transform().position();
+            if (gm->current_Status == game::GameStatus::Game_Revive) {
+                f.offer_after = t;
+                break;
+            }
+            // A bike steered into a banked wall may ride on along the course before it leaves it:
+            // the time counts from where it went off.
+            const bool over_course = ground_under(car) == "street";
+            if (over_course) off_since = -1;
+            else if (off_since < 0) off_since = t;
+            if (off_since >= 0 && t - off_since > limit) break;
+            if (glm::length(f.last - still_at) > 0.3f) {
+                still_at = f.last;
+                still_since = t;
+            } else if (t - still_since > 2.5) {
+                const std::string under = ground_under(car);
+                // Ridden into a wall or a rail, not left where it was put.
+                if (under == "street" && glm::length(f.last - f.from) > 1) {
+                    f.on_course = true;
+                    break;
+                }
+                // Standing in a ContBounds: its own time brings the offer.
+                if (under != game::contract::kContBoundsTag) {
+                    f.left_on = under.empty() ? "nothing below it" : under;
+                    break;
+                }
+            }
+        }
+        held.on = false;
+        // Still riding the course after all that time: the rider rides on.
+        if (f.offer_after < 0 && f.left_on.empty() && off_since < 0 && glm::length(f.last - f.from) > 1) f.on_course = true;
+        if (f.offer_after < 0 && !f.on_course && f.left_on.empty()) f.left_on = "still moving, over " + ground_under(car);
+        falls.push_back(f);
+        if (f.offer_after >= 0) {
+            gm->Revive_chance();
+            frames(kFps);  // and the offer can come again
+        }
+    }
+    app::finish_trace(running);
+    return falls;
 }
 
 }  // namespace level_ride

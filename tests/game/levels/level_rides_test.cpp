@@ -3,8 +3,8 @@
 // finishes it (checkpoints in their order and not too far apart, one completion, the level's cash,
 // within the clock of a timed level, a clock that leaves a good rider some time in hand, and a medal
 // when the level has medal times); holding the throttle and nothing else does not (the bike falls,
-// is knocked off the course or runs out of time, and never stands stuck where nothing brings it
-// back). New level files are picked up as they are added.
+// is knocked off the course, runs out of time or is held by a wall on the course, and never stands
+// stuck where nothing brings it back). New level files are picked up as they are added.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +70,13 @@ TEST_P(LevelRide, TheAutopilotFinishesIt) {
     expected.insert(expected.end(), r.course_checkpoints.begin(), r.course_checkpoints.end());
     EXPECT_EQ(spawns, expected) << level << ": " << r.describe();
     EXPECT_GE(r.course_checkpoints.size(), 2u) << level << ": a course of a minute or more has checkpoints along it";
+    // The reposition points too, each in its turn: a stuck bike goes back to the last one passed.
+    std::vector<std::string> repositions{game::contract::kStartCheckPointObject};
+    repositions.insert(repositions.end(), r.course_repositions.begin(), r.course_repositions.end());
+    std::vector<std::string> given;
+    for (auto& p : r.repositions)
+        if (given.empty() || given.back() != p) given.push_back(p);
+    EXPECT_EQ(given, repositions) << level << ": " << r.describe();
     at.push_back(r.finish_seconds);
     for (size_t i = 1; i < at.size(); ++i)
         EXPECT_LE(at[i] - at[i - 1], kLongestWithoutCheckpoint)
@@ -110,7 +117,27 @@ TEST_P(LevelRide, HoldingTheThrottleAloneDoesNotFinishIt) {
     ASSERT_TRUE(r.loaded) << level << " did not load";
     EXPECT_EQ(r.completions, 0) << level << " is finished by holding the throttle: " << r.describe();
     EXPECT_FALSE(r.stalled) << level << ": the bike is stuck where no \"ContBounds\" brings it back: " << r.describe();
-    EXPECT_TRUE(r.respawn_offers > 0 || r.clock_failed) << level << ": " << r.describe();
+    EXPECT_TRUE(r.respawn_offers > 0 || r.clock_failed || r.held_on_course) << level << ": " << r.describe();
+}
+
+// A rider who steers off the course anywhere is brought back: put down at a handful of points along
+// the course line and ridden off an edge, the bike meets the respawn offer within seconds of leaving
+// the course, or is stopped on it by a wall or a rail, or a banked wall turns it along the course; it
+// is never left lying where nothing brings it back.
+TEST_P(LevelRide, RidingOffAnEdgeAnywhereBringsTheRespawnOffer) {
+    const std::string level = GetParam();
+    const auto falls = level_ride::falls_off_the_edges(level, {0.1f, 0.3f, 0.5f, 0.7f, 0.9f});
+    ASSERT_EQ(falls.size(), 5u) << level << " did not start";
+    for (const auto& f : falls) {
+        const std::string where = level + ", " + std::to_string(static_cast<int>(f.along)) + " m along the line";
+        EXPECT_TRUE(f.offer_after >= 0 || f.on_course)
+            << where << ": the bike ridden off at (" << f.from.x << ", " << f.from.y << ", " << f.from.z
+            << ") ended at (" << f.last.x << ", " << f.last.y << ", " << f.last.z << "), " << f.left_on
+            << ", where nothing brings it back";
+        std::printf("%s: off at %.0f m, %s\n", level.c_str(), f.along,
+                    f.offer_after >= 0 ? ("the offer after " + std::to_string(f.offer_after).substr(0, 4) + " s").c_str()
+                                       : f.on_course ? "stopped on the course" : "left lying");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelRide, testing::ValuesIn(level_ride::shipped_levels()),

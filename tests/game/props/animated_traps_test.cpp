@@ -145,3 +145,36 @@ TEST(DT_06, EveryEntryIntoTheTriggerSetsOffTheSpikesAgain) {
     e.frames(60);
     EXPECT_TRUE(anim.IsPlaying("spikes"));
 }
+
+// Two spike traps in one scene: a ball dropped into either trigger sets off that trap's own bed and
+// leaves the other's down.
+TEST(DT_06, EachTrapSetsOffItsOwnSpikeBed) {
+    testing_support::TestEngine e;
+    e->add_subsystem(std::make_unique<engine::PhysicsWorld>(*e));
+    engine::SceneObject* traps[2] = {e->instantiate("spike_trap", {0, 0, 0}, engine::quat_identity()),
+                                     e->instantiate("spike_trap", {20, 0, 0}, engine::quat_identity())};
+    ASSERT_TRUE(traps[0] && traps[1]);
+    Animation* beds[2];
+    for (int i = 0; i < 2; ++i) {
+        beds[i] = traps[i]->transform().find("SpikeBed")->object().get_component<Animation>();
+        ASSERT_NE(beds[i], nullptr);
+    }
+    e.frames(1);
+    const int clip_frames = static_cast<int>((*beds[0])["spikes"]->length() * 60) + 10;
+    for (int first : {1, 0}) {
+        SCOPED_TRACE(first);
+        auto& ball = e->create_object("Ball");
+        ball.transform().set_position(traps[first]->transform().position() + engine::Vec3(0, 3, -2.5f));
+        ball.add_component<engine::SphereCollider>();
+        ball.add_component<engine::RigidBody>();
+        bool played[2] = {false, false};
+        for (int f = 0; f < 60; ++f) {
+            e.frames(1);
+            for (int i = 0; i < 2; ++i) played[i] = played[i] || beds[i]->IsPlaying("spikes");
+        }
+        EXPECT_TRUE(played[first]);
+        EXPECT_FALSE(played[1 - first]);
+        e->destroy_immediate(ball);
+        e.frames(clip_frames);
+    }
+}

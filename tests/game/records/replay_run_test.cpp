@@ -42,6 +42,7 @@ TEST(Replay, AnAutopilotRunOfLevel1AndItsReplayAreTheSameRunFrameByFrame) {
     const std::string ridden = temp_path("level1_ridden.jsonl");
     const std::string replayed = temp_path("level1_replayed.jsonl");
     const int frames = 4500;  // the autopilot finishes Level1 in about 64 s of riding
+    const std::string best_replay = temp_path("user") + "/data/motocourse/replays/Level1.best.json";
     std::string out;
     ASSERT_EQ(run_motocourse("--headless --autopilot --scene Level1 --fps 60 --frames " + std::to_string(frames) +
                                  " --record " + replay + " --trace " + ridden + watch_args(),
@@ -68,7 +69,9 @@ TEST(Replay, AnAutopilotRunOfLevel1AndItsReplayAreTheSameRunFrameByFrame) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i << " of the watches";
 
-    // The finished run also left the level's own replay, the same input up to the finish.
+    // The finished run also left the level's own replay, the same input up to the finish, but no
+    // personal best: the autopilot's time is not the player's.
+    EXPECT_FALSE(std::filesystem::exists(best_replay));
     const std::string kept = temp_path("user") + "/data/motocourse/replays/Level1.json";
     ASSERT_TRUE(std::filesystem::exists(kept));
     auto whole = nlohmann::json::parse(testing_support::read_file(replay))["events"];

@@ -77,6 +77,10 @@ TEST(Level1Run, CheckpointFallRespawnAndFinish) {
     ASSERT_GE(play.size(), 2u);
     EXPECT_GT(play.back(), revive[0]);
     EXPECT_LE(play.back(), respawned);
+    EXPECT_LE(play.back() - revive[0], 10) << "the autopilot taps RESPAWN, it does not wait for the fade panel";
+    int passed_after = 0;  // checkpoints passed once back in play
+    for (auto& l : t) passed_after += l.kind() == "checkpoint" && l.frame > play.back();
+    EXPECT_GE(passed_after, 2);
 
     // The finish: completion, the interstitial log line, the unlock and the cash, once each.
     // (Game_Complete itself lives for less than a frame: the watch sees the Halt that follows.)

@@ -66,9 +66,7 @@ public:
                        engine::Vec2 screen = {1280, 720}, std::vector<std::string> more = {})
         : screen_(screen) {
         if (before) before(engine_);
-        const std::string home = testing_support::temp_path("scene-home");
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        testing_support::use_private_user_folders();
         std::vector<std::string> args{"motocourse", "--headless", "--fps", "60", "--data", MOTO_GENERATED_CONTENT,
                                       "--scene", scene};
         args.insert(args.end(), more.begin(), more.end());
