@@ -205,6 +205,39 @@ TEST(Animation, BadClipFilesAreRefusedNamingTheFileAndTheSceneGoesOn) {
     r.e.frames(2);
 }
 
+// The component keeps where its curves land from one frame to the next; a part renamed, moved to
+// another parent, destroyed or made after the clip started is found again, a freed one is never written.
+TEST(Animation, CurveTargetsFollowTheSceneWhenItChanges) {
+    Rig r;
+    auto clip = AnimationClip::load(write_clip("lift.json", R"({"length": 1, "wrap": "loop", "curves": [
+        {"path": "Arm/Blade", "property": "position.y", "keys": [[0, 5], [1, 5]]},
+        {"property": "alpha", "keys": [[0, 0.25], [1, 0.25]]}]})"));
+    ASSERT_NE(clip, nullptr);
+    r.anim.AddClip(clip);
+    ASSERT_TRUE(r.anim.Play("lift"));
+    auto& arm = r.e->create_object("Arm", &r.obj.transform());
+    auto& blade = r.e->create_object("Blade", &arm.transform());
+    r.e.frames(1);
+    EXPECT_EQ(blade.transform().local_position().y, 5) << "a part made after the clip started";
+
+    blade.transform().set_local_position({0, 0, 0});
+    blade.set_name("Old");
+    auto& other = r.e->create_object("Blade", &r.obj.transform());
+    r.e.frames(1);
+    EXPECT_EQ(blade.transform().local_position().y, 0) << "renamed away";
+    EXPECT_EQ(other.transform().local_position().y, 0) << "not on the path";
+    other.transform().set_parent(&arm.transform(), false);
+    r.e.frames(1);
+    EXPECT_EQ(other.transform().local_position().y, 5) << "moved onto the path";
+
+    r.e->destroy(other);
+    r.e.frames(2);  // freed at the end of the first; the clip writes nowhere after it
+    auto* group = r.obj.add_component_by_type("CanvasGroup");
+    r.e.frames(1);
+    EXPECT_EQ(engine::TypeRegistry::get().find_field("CanvasGroup", "alpha")->write(*group), 0.25f)
+        << "a widget component given after the clip started";
+}
+
 TEST(Animation, WidgetCurvesSetAlphaAnchoredPositionAndScale) {
     Rig r;
     auto* rect = r.obj.add_component_by_type("RectTransform");
